@@ -7,6 +7,7 @@ packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-tools
   wine wine64 fonts-wine fonts-liberation xvfb xauth
   googletest libbenchmark-dev libinih-dev libstb-dev
+  msitools wixl
 )
 
 missing=()
