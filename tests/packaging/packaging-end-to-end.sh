@@ -69,7 +69,8 @@ changes() {
   comm -13 "$scratch/$1.reg" "$scratch/$2.reg" | sed 's/^/+ /'
 }
 
-# expect_same WHAT EXPECTED ACTUAL: two listings, shown line by line where they differ.
+# expect_same WHAT EXPECTED ACTUAL: two listings, shown line by line where they differ
+# ("- line" and "+ line" from changes are the lines gone and new).
 expect_same() {
   local difference
   difference=$(diff <(printf '%s\n' "$2") <(printf '%s\n' "$3"))
@@ -95,9 +96,9 @@ mkdir -p "$prefix" "$scratch"
 wineboot --init >/dev/null 2>&1
 wineserver -w
 # A virtual desktop: without a window manager Wine waits on every hidden top-level window for about
-# a second. And the state of any Windows machine with the player, which a bare prefix lacks: the
-# player's own visualizations under its Effects key, and 32-bit interfaces. Wine's installer
-# deletes a key its uninstall leaves empty, parents included; on Windows these never are.
+# a second. And what any Windows machine with the player has and a bare prefix lacks: the player's
+# own visualizations under its Effects key, and 32-bit interfaces. Wine's installer deletes every
+# key its uninstall leaves empty, parents included; on Windows these two keys are never empty.
 cat >"$scratch/machine.reg" <<'EOF'
 REGEDIT4
 
@@ -136,7 +137,7 @@ mkdir -p "$maker/Lumatide"
 cp "$module" "$installed_module"
 run "regsvr32" 0 wine regsvr32 /s "$installed_module_windows"
 snapshot regsvr32
-expect_same "registrations (< package, > regsvr32)" "$(changes clean installed)" "$(changes uninstalled regsvr32)"
+expect_same "the package's registration and regsvr32's" "$(changes uninstalled regsvr32)" "$(changes clean installed)"
 [[ $(changes clean installed | grep -c '^+ ') -ge 20 ]] || fail "the package wrote almost nothing"
 run "regsvr32 /u" 0 wine regsvr32 /s /u "$installed_module_windows"
 rm -rf "$maker"
@@ -149,7 +150,7 @@ msi "install the sample engine" 0 /i "$(windows_path "$engine_msi")"
 wineserver -w
 run "installed visualizations" 0 wine "$bin/player-sim.exe" --list
 [[ $output == *Lumatide* ]] || fail "the player does not list Lumatide"
-run "play" 0 wine "$bin/player-sim.exe" --seconds 3 --quiet --screenshot-every 1 \
+run "play" 0 wine "$bin/player-sim.exe" --effect Lumatide --seconds 3 --quiet --screenshot-every 1 \
   --out "$(windows_path "$scratch/shots")"
 pictures=$(find "$scratch/shots" -name '*.png' 2>/dev/null | wc -l)
 ((pictures >= 2)) || fail "play: $pictures pictures, expected at least 2"
