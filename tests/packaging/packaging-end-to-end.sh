@@ -118,7 +118,10 @@ EOF
 run "machine state" 0 wine regedit /S "$(windows_path "$scratch/machine.reg")"
 snapshot clean
 
-# Install: the same keys and values as regsvr32 of the same file in the same place.
+# Install: the same keys and values as regsvr32 of the same file in the same place, written by
+# the package's registry table alone.
+msiinfo tables "$plugin_msi" | tr -d '\r' | grep -qx SelfReg && fail "the plug-in package registers itself"
+[[ -z $(msiinfo export "$plugin_msi" CustomAction | tail -n +4) ]] || fail "the plug-in package has custom actions"
 msi "install the plug-in" 0 /i "$(windows_path "$plugin_msi")"
 snapshot installed
 expect_file "$module" "$installed_module" "install"
