@@ -188,7 +188,9 @@ expect_no_file "$maker" "sample engine uninstall"
 
 wineserver -w
 if ((failures)); then
-  echo "packaging end to end: $failures failure(s)"
+  echo "packaging end to end: $failures failure(s); the prefix is kept for a look"
   exit 1
 fi
+# Made anew on every run: only a failed one is worth its space.
+rm -rf "$prefix"
 echo "packaging end to end: all checks passed"
