@@ -246,8 +246,10 @@ int wmain(int argc, wchar_t** argv) {
               kEnginePeriodMs, microsecondsPerFrame,
               100.0 * microsecondsPerFrame * kFramesPerSecondOfInterest / 1e6);
   std::printf(
-      "| Destroy latency, median / worst of %zu | %.2f / %.2f ms (%zu over 20 ms) | worst < 20 ms |\n",
-      latencies.size(), latencies[latencies.size() / 2], latencies.back(), slow);
+      "| Destroy latency, median / 99th percentile / worst of %zu | %.2f / %.2f / %.2f ms (%zu over 20 ms) | "
+      "worst < 20 ms |\n",
+      latencies.size(), latencies[latencies.size() / 2], latencies[latencies.size() * 99 / 100],
+      latencies.back(), slow);
   std::printf("| first frame cold / warm (median of %d) | %.2f / %.2f ms | |\n", kWarmStarts, cold, warm);
   std::printf("| pacing | %.1f fps of %.1f = %.1f %% | >= 97 %% |\n", framesPerSecond, designRate,
               100.0 * framesPerSecond / designRate);
