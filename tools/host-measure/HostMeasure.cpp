@@ -86,6 +86,10 @@ class Measurement {
   double AttachUntilFirstStep(int64_t start) {
     ReadStats(true);
     mHost->AttachWindow(mWindow, 0, 0);
+    return WaitForFirstStep(start);
+  }
+
+  double WaitForFirstStep(int64_t start) {
     const ULONGLONG end = GetTickCount64() + 5000;
     while (GetTickCount64() < end) {
       const NullEngineStats stats = ReadStats(false);
@@ -120,9 +124,7 @@ class Measurement {
     int64_t switches = 0, cpu = 0;
     *threads = 0;
     for (const LinuxThreadStats& thread : end) {
-      const bool isNew = std::none_of(beforeStart.begin(), beforeStart.end(),
-                                      [&](const LinuxThreadStats& old) { return old.tid == thread.tid; });
-      if (!isNew) continue;
+      if (!IsNew(thread, beforeStart)) continue;
       const LinuxThreadStats delta = Difference(end, start, thread.tid);
       switches += delta.voluntarySwitches;
       cpu += delta.cpuNanoseconds;
@@ -132,11 +134,27 @@ class Measurement {
     *coreShare = double(cpu) / (seconds * 1e9);
   }
 
+  // The render call that ends a pause of the player, until the Step it
+  // brings; the engine runs and has used up its audio.
+  double StepAfterPauseMedian() {
+    std::vector<double> times;
+    for (int i = 0; i < kWarmStarts; ++i) {
+      Pump(mHost, 100, 0);
+      ReadStats(true);
+      const int64_t start = Now();
+      mHost->HandOffAudio(&gFrame, true);
+      times.push_back(WaitForFirstStep(start));
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+  }
+
   // Frames per second and the process's CPU time per frame while audio is
   // always fresh.
-  void Pacing(double* framesPerSecond, double* microsecondsPerFrame) {
+  void Pacing(double* framesPerSecond, double* microsecondsPerFrame, double* pacingThreadMicroseconds) {
     mHost->StopEngine();
     mHost->mKeepAudioFresh = true;
+    const std::vector<LinuxThreadStats> beforeStart = SampleLinuxThreads();
     AttachUntilFirstStep(Now());
     Pump(mHost, 300, 0);
     ReadStats(true);
@@ -148,10 +166,15 @@ class Measurement {
     const double seconds = MsSince(begin, Now()) / 1000.0;
     mHost->mKeepAudioFresh = false;
     mHost->StopEngine();
-    int64_t cpu = 0;
-    for (const LinuxThreadStats& thread : end) cpu += Difference(end, start, thread.tid).cpuNanoseconds;
+    int64_t cpu = 0, pacingCpu = 0;
+    for (const LinuxThreadStats& thread : end) {
+      const int64_t used = Difference(end, start, thread.tid).cpuNanoseconds;
+      cpu += used;
+      if (IsNew(thread, beforeStart)) pacingCpu += used;
+    }
     *framesPerSecond = double(frames) / seconds;
     *microsecondsPerFrame = frames > 0 ? double(cpu) / 1000.0 / double(frames) : 0;
+    *pacingThreadMicroseconds = frames > 0 ? double(pacingCpu) / 1000.0 / double(frames) : 0;
   }
 
   // Each Destroy follows a render call of a playing player, as when the user
@@ -171,6 +194,12 @@ class Measurement {
   }
 
  private:
+  // The pacing thread is the one that the attach started.
+  static bool IsNew(const LinuxThreadStats& thread, const std::vector<LinuxThreadStats>& before) {
+    return std::none_of(before.begin(), before.end(),
+                        [&](const LinuxThreadStats& old) { return old.tid == thread.tid; });
+  }
+
   NullEngineStats ReadStats(bool reset) {
     NullEngineStats stats{};
     mReadStats(&stats, reset ? 1 : 0);
@@ -228,8 +257,9 @@ int wmain(int argc, wchar_t** argv) {
   double wakeUps = 0, idleShare = 0;
   int idleThreads = 0;
   measurement.Idle(&wakeUps, &idleShare, &idleThreads);
-  double framesPerSecond = 0, microsecondsPerFrame = 0;
-  measurement.Pacing(&framesPerSecond, &microsecondsPerFrame);
+  const double afterPause = measurement.StepAfterPauseMedian();
+  double framesPerSecond = 0, microsecondsPerFrame = 0, pacingThreadMicroseconds = 0;
+  measurement.Pacing(&framesPerSecond, &microsecondsPerFrame, &pacingThreadMicroseconds);
   const std::vector<double> latencies = measurement.DestroyLatencies(destroys);
 
   window.Route(nullptr);
@@ -242,15 +272,20 @@ int wmain(int argc, wchar_t** argv) {
   std::printf("| figure | measured | target |\n|---|---|---|\n");
   std::printf("| idle wake-ups of the pacing thread (%d thread) | %.1f /s | 0 |\n", idleThreads, wakeUps);
   std::printf("| idle CPU of the pacing thread | %.3f %% of a core | |\n", 100.0 * idleShare);
-  std::printf("| host cost per frame (%d ms engine) | %.1f us = %.3f %% of a core at 45 fps | < 1 %% |\n",
-              kEnginePeriodMs, microsecondsPerFrame,
-              100.0 * microsecondsPerFrame * kFramesPerSecondOfInterest / 1e6);
+  std::printf(
+      "| host cost per frame (%d ms engine; the process's CPU time) | %.1f us = %.3f %% of a core at 45 fps "
+      "| "
+      "< 1 %% |\n",
+      kEnginePeriodMs, microsecondsPerFrame, 100.0 * microsecondsPerFrame * kFramesPerSecondOfInterest / 1e6);
+  std::printf("| of which the pacing thread | %.1f us | |\n", pacingThreadMicroseconds);
   std::printf(
       "| Destroy latency, median / 99th percentile / worst of %zu | %.2f / %.2f / %.2f ms (%zu over 20 ms) | "
       "worst < 20 ms |\n",
       latencies.size(), latencies[latencies.size() / 2], latencies[latencies.size() * 99 / 100],
       latencies.back(), slow);
   std::printf("| first frame cold / warm (median of %d) | %.2f / %.2f ms | |\n", kWarmStarts, cold, warm);
+  std::printf("| first Step after a render call that ends a pause (median of %d) | %.2f ms | |\n",
+              kWarmStarts, afterPause);
   std::printf("| pacing | %.1f fps of %.1f = %.1f %% | >= 97 %% |\n", framesPerSecond, designRate,
               100.0 * framesPerSecond / designRate);
   return 0;
