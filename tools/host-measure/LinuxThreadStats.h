@@ -1,6 +1,5 @@
 // The kernel's own counts for each thread of this process, read through
-// Wine's drive for the Unix root. Under Windows the files do not exist and
-// the list is empty.
+// Wine's drive for the Unix root. Outside Wine the list is empty.
 #pragma once
 
 #include <cstdint>
