@@ -1,12 +1,52 @@
 #!/usr/bin/env bash
-# Builds the benchmarks natively in Release and prints their tables.
+# Builds the benchmarks natively in Release and prints their tables, then
+# measures the engine host under Wine with the do-nothing engine and prints
+# its table (idle wake-ups, cost per frame, Destroy latency, first frame,
+# pacing). Nothing is asserted: the figures depend on the machine's load,
+# which is printed with them.
 # usage: bench.sh [FILTER]   FILTER is a benchmark-name regex
+#   BENCH_BASELINE=REV bench.sh   also measures the host as it was at git
+#                                 revision REV, for a before/after table
+#   BENCH_SKIP_NATIVE=1           only the Wine part
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
-cmake --preset bench >/dev/null
-cmake --build --preset bench >/dev/null
-for bench in build/bench/bin/bench_*; do
-  echo "=== $(basename "$bench")"
-  "$bench" --benchmark_filter="${1:-.}"
-done
+
+if [[ -z "${BENCH_SKIP_NATIVE:-}" ]]; then
+  cmake --preset bench >/dev/null
+  cmake --build --preset bench >/dev/null
+  for bench in build/bench/bin/bench_*; do
+    echo "=== $(basename "$bench")"
+    "$bench" --benchmark_filter="${1:-.}"
+  done
+fi
+
+# Builds the measuring program in the tree at $1 and runs it in $2's prefix.
+measure_host() {
+  local tree=$1 prefix=$2
+  (cd "$tree" && cmake --preset win64 >/dev/null && cmake --build --preset win64 --target host-measure >/dev/null)
+  echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+  WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=d" \
+    xvfb-run -a wine "$tree/build/win64/bin/host-measure.exe" 2>&1 | grep -v '^X connection'
+}
+
+./scripts/wine-prefix.sh build/win64 >/dev/null
+prefix="$PWD/build/win64/wineprefix"
+if [[ -n "${BENCH_BASELINE:-}" ]]; then
+  # The measuring program and its engine are copied into the old tree, so
+  # both columns come from the same measurement.
+  baseline=$(mktemp -d "$PWD/build/baseline.XXXX")
+  trap 'git worktree remove --force "$baseline" >/dev/null 2>&1 || true' EXIT
+  git worktree add --detach "$baseline" "$BENCH_BASELINE" >/dev/null
+  rm -rf "$baseline/tools/host-measure" "$baseline/tools/null-engine"
+  cp -r tools/host-measure tools/null-engine "$baseline/tools/"
+  for folder in null-engine host-measure; do
+    grep -q "add_subdirectory($folder)" "$baseline/tools/CMakeLists.txt" ||
+      echo "add_subdirectory($folder)" >>"$baseline/tools/CMakeLists.txt"
+  done
+  echo "=== host under Wine, at $BENCH_BASELINE"
+  measure_host "$baseline" "$prefix"
+fi
+echo "=== host under Wine"
+measure_host "$PWD" "$prefix"
+WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true

@@ -11,10 +11,6 @@
 
 namespace {
 
-// Long sleeps of the pacing thread are cut into slices of this length, so
-// that StopEngine never waits for a whole period the engine asked for.
-constexpr int32_t kSleepSliceMs = 50;
-
 int32_t ClampToInt32(int64_t value) {
   return int32_t(
       std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
@@ -24,10 +20,26 @@ bool SameRect(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
+// The pacing thread may be blocked sending its message to this very thread:
+// serve sent messages while waiting, or the send would run into its time-out.
+bool WaitServingSentMessages(HANDLE thread, DWORD ms) {
+  const ULONGLONG end = GetTickCount64() + ms;
+  for (;;) {
+    MSG message;
+    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    const ULONGLONG now = GetTickCount64();
+    const DWORD left = now < end ? DWORD(end - now) : 0;
+    const DWORD woke = MsgWaitForMultipleObjectsEx(1, &thread, left, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
+    if (woke == WAIT_OBJECT_0) return true;
+    if (woke != WAIT_OBJECT_0 + 1) return false;
+  }
+}
+
 }  // namespace
 
 EngineHost::~EngineHost() {
   StopEngine();
+  KillPacingTimer();
 }
 
 void EngineHost::OnFinalRelease(int32_t) {
@@ -81,6 +93,9 @@ void EngineHost::StartEngine() {
 }
 
 void EngineHost::StopEngine() {
+  // First, so that the pacing thread sends nothing more.
+  mPacingStopRequested.store(true);
+  if (mPacingStop) SetEvent(mPacingStop.Get());
   const int32_t instanceId = GetInstanceId();
   if (instanceId != 0) {
     DetachWindow();
@@ -90,7 +105,7 @@ void EngineHost::StopEngine() {
   }
   if (mPacingThread) {
     UniqueHandle thread = std::move(mPacingThread);
-    if (WaitForSingleObject(thread.Get(), kStopWaitMs) == WAIT_TIMEOUT) TerminateThread(thread.Get(), 0);
+    if (!WaitServingSentMessages(thread.Get(), kStopWaitMs)) TerminateThread(thread.Get(), 0);
   }
 }
 
@@ -141,6 +156,7 @@ int32_t EngineHost::AttachWindow(HWND window, uint32_t options, int64_t extra) {
   mKind8Target = nullptr;
   mWindow.store(window, std::memory_order_release);
   mKind0Target = nullptr;
+  FollowAttachedWindow();
   return result;
 }
 
@@ -151,6 +167,7 @@ int32_t EngineHost::AttachKind0(void* target, uint32_t options, int64_t extra) {
   mKind8Target = nullptr;
   mWindow.store(nullptr, std::memory_order_release);
   mKind0Target = target;
+  FollowAttachedWindow();
   return result;
 }
 
@@ -168,6 +185,7 @@ int32_t EngineHost::AttachKind8(void* target, uint32_t options, int64_t extra) {
   mKind8Target = target;
   mWindow.store(nullptr, std::memory_order_release);
   mKind0Target = nullptr;
+  FollowAttachedWindow();
   return result;
 }
 
@@ -202,7 +220,10 @@ void EngineHost::SetPacingActive(bool on) {
   // Turning pacing on needs a window; remembering the period without one
   // would make the next request with the same period a no-op.
   if (!window) {
-    if (!on) mArmedPeriod = -1;
+    if (!on) {
+      mArmedPeriod = -1;
+      KillPacingTimer();
+    }
     return;
   }
   mArmedPeriod = period;
@@ -210,16 +231,56 @@ void EngineHost::SetPacingActive(bool on) {
   if (mUsePacingThread) {
     if (!on) return;  // the thread ends by itself once the instance is gone
     if (mPacingThread && WaitForSingleObject(mPacingThread.Get(), 0) == WAIT_TIMEOUT) return;
+    // Without its events the thread could only poll; the engine then stays still.
+    if (!mPacingWake || !mPacingStop) return;
+    mPacingStopRequested.store(false);
+    ResetEvent(mPacingStop.Get());
     mPacingThread.Reset(CreateThread(nullptr, 0, &EngineHost::PacingThread, this, 0, nullptr));
     return;
   }
-  const UINT_PTR timerId = reinterpret_cast<UINT_PTR>(this);
   if (on) {
-    SetTimer(window, timerId, UINT(std::max<int64_t>(1, int64_t(period) + kTimerExtraMs)),
-             &EngineHost::PacingTimer);
+    ArmPacingTimer(window, period);
   } else {
-    KillTimer(window, timerId);
+    KillPacingTimer();
   }
+}
+
+void EngineHost::ArmPacingTimer(HWND window, int32_t period) {
+  if (mTimerWindow && mTimerWindow != window) KillPacingTimer();
+  const UINT elapse = UINT(std::max<int64_t>(1, int64_t(period) + kTimerExtraMs));
+  if (SetTimer(window, reinterpret_cast<UINT_PTR>(this), elapse, &EngineHost::PacingTimer))
+    mTimerWindow = window;
+}
+
+// The timer carries the host's address: it must never outlive the host on a
+// window the host no longer knows.
+void EngineHost::KillPacingTimer() {
+  if (mTimerWindow) KillTimer(mTimerWindow, reinterpret_cast<UINT_PTR>(this));
+  mTimerWindow = nullptr;
+}
+
+void EngineHost::FollowAttachedWindow() {
+  const HWND window = GetWindow();
+  if (mTimerWindow && mTimerWindow != window) {
+    if (window) {
+      ArmPacingTimer(window, mArmedPeriod);
+    } else {
+      KillPacingTimer();
+    }
+  }
+  if (window) WakePacingThread();
+}
+
+void EngineHost::SetAudioFresh(bool fresh) {
+  mAudioFresh.store(fresh);
+  if (fresh) WakePacingThread();
+}
+
+void EngineHost::WakePacingThread() {
+  // Pairs with the fence in PacingWait: either the thread sees the new state
+  // or this sees the thread asleep.
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  if (mPacingSleeps.load(std::memory_order_relaxed)) SetEvent(mPacingWake.Get());
 }
 
 void CALLBACK EngineHost::PacingTimer(HWND, UINT, UINT_PTR id, DWORD) {
@@ -230,14 +291,16 @@ void CALLBACK EngineHost::PacingTimer(HWND, UINT, UINT_PTR id, DWORD) {
 
 DWORD WINAPI EngineHost::PacingThread(void* context) {
   EngineHost* host = static_cast<EngineHost*>(context);
-  while (host->IsEngineRunning()) host->SleepWhileRunning(host->NextPacingSleep());
+  while (host->IsEngineRunning() && !host->mPacingStopRequested.load()) {
+    host->PacingWait(host->NextPacingSleep());
+  }
   return 1;
 }
 
 int32_t EngineHost::NextPacingSleep() {
-  if (!IsAudioFresh()) return kNoFreshAudioMs;
+  if (!IsAudioFresh()) return kUntilWoken;
   const HWND window = GetWindow();
-  if (!window) return kNoWindowMs;
+  if (!window) return kUntilWoken;
   DWORD_PTR period = 0;
   if (!SendMessageTimeoutA(window, WM_MBUTTONDBLCLK, 0, kPacingMessageParam, SMTO_NORMAL, kPacingTimeoutMs,
                            &period)) {
@@ -246,13 +309,18 @@ int32_t EngineHost::NextPacingSleep() {
   return std::clamp<int64_t>(int64_t(period) + kPeriodExtraMs, 1, std::numeric_limits<int32_t>::max());
 }
 
-void EngineHost::SleepWhileRunning(int32_t ms) {
-  ms = std::max(ms, 1);
-  do {
-    const int32_t slice = std::min(ms, kSleepSliceMs);
-    Sleep(DWORD(slice));
-    ms -= slice;
-  } while (ms > 0 && IsEngineRunning());
+void EngineHost::PacingWait(int32_t ms) {
+  if (ms != kUntilWoken) {
+    WaitForSingleObject(mPacingStop.Get(), DWORD(std::max(ms, 1)));
+    return;
+  }
+  mPacingSleeps.store(true, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  if (!IsAudioFresh() || !GetWindow()) {
+    const HANDLE events[] = {mPacingStop.Get(), mPacingWake.Get()};
+    WaitForMultipleObjects(2, events, FALSE, INFINITE);
+  }
+  mPacingSleeps.store(false, std::memory_order_relaxed);
 }
 
 DWORD EngineHost::GetPacingThreadId() const {

@@ -29,8 +29,9 @@ class EngineHost : public BCSharedObject {
   static constexpr int32_t kStopWaitMs = 8000;
   // Sleeps of the pacing thread besides the engine's own period.
   static constexpr int32_t kPeriodExtraMs = 6;
-  static constexpr int32_t kNoFreshAudioMs = 2;
-  static constexpr int32_t kNoWindowMs = 300;
+  // The pacing thread's answer while it has no fresh audio or no window: it
+  // sleeps until fresh audio, an attach or a stop wakes it.
+  static constexpr int32_t kUntilWoken = -1;
   static constexpr int32_t kPacingTimeoutMs = 300;
   static constexpr int32_t kTimerExtraMs = 5;
 
@@ -91,9 +92,9 @@ class EngineHost : public BCSharedObject {
   void SetMouseBorder(int32_t pixels) { mMouseBorder = pixels; }
   void SetAttachOptionBits(uint32_t bits) { mAttachOptionBits = bits; }
   void SetPeriodBias(int32_t ms) { mPeriodBias = ms; }
-  // Fresh audio waits for the engine; the pacing thread idles without it.
-  void SetAudioFresh(bool fresh) { mAudioFresh.store(fresh, std::memory_order_relaxed); }
-  bool IsAudioFresh() const { return mAudioFresh.load(std::memory_order_relaxed); }
+  // Fresh audio waits for the engine; the pacing thread sleeps without it.
+  void SetAudioFresh(bool fresh);
+  bool IsAudioFresh() const { return mAudioFresh.load(); }
 
   EngineState GetState() const { return mState; }
   int32_t GetInstanceId() const { return mInstanceId.load(std::memory_order_acquire); }
@@ -118,15 +119,21 @@ class EngineHost : public BCSharedObject {
   // thread outlives the host.
   void OnFinalRelease(int32_t reason) override;
   // One pass of the pacing thread: runs a step through the window's thread
-  // and answers how long to sleep before the next one (at least 1 ms).
+  // and answers how long to sleep before the next one (at least 1 ms), or
+  // kUntilWoken.
   int32_t NextPacingSleep();
 
  private:
   static DWORD WINAPI PacingThread(void* host);
   static void CALLBACK PacingTimer(HWND window, UINT message, UINT_PTR id, DWORD time);
   int32_t SetEngineTarget(void* target, uint32_t kind, uint32_t options, int64_t extra);
-  // Sleeps ms in slices, returning early once the engine stopped.
-  void SleepWhileRunning(int32_t ms);
+  // Sleeps ms, or until woken for kUntilWoken; a stop request ends either.
+  void PacingWait(int32_t ms);
+  void WakePacingThread();
+  // After every attach: the timer and the pacing thread follow the window.
+  void FollowAttachedWindow();
+  void ArmPacingTimer(HWND window, int32_t period);
+  void KillPacingTimer();
 
   uint16_t mPendingControlChar = 0;
   UniqueHandle mPacingThread;
@@ -150,4 +157,12 @@ class EngineHost : public BCSharedObject {
   uint8_t mFullScreenParameters[12] = {};
   int64_t mFullScreenParametersSize = 0;
   RECT mLastClientRect = {};
+  // Auto-reset: fresh audio or an attach while the pacing thread sleeps.
+  UniqueHandle mPacingWake{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
+  // Manual-reset: set by StopEngine, cleared when a pacing thread starts.
+  UniqueHandle mPacingStop{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  std::atomic<bool> mPacingStopRequested{false};
+  // Only a sleeping thread needs the event: saves a system call per frame.
+  std::atomic<bool> mPacingSleeps{false};
+  HWND mTimerWindow = nullptr;
 };

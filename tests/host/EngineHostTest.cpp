@@ -363,8 +363,8 @@ TEST_F(EngineHostTest, PacingSleepFollowsAudioWindowAndPeriod) {
   const Case cases[] = {
       {"period + 6", true, true, 0, 10, 16, 1},
       {"bias added", true, true, 4, 10, 20, 1},
-      {"no fresh audio", false, true, 0, 10, 2, 0},
-      {"no window", true, false, 0, 10, 300, 0},
+      {"no fresh audio", false, true, 0, 10, EngineHost::kUntilWoken, 0},
+      {"no window", true, false, 0, 10, EngineHost::kUntilWoken, 0},
       {"negative period", true, true, 0, -100, 1, 1},
       {"zero after the extra", true, true, 0, -6, 1, 1},
       {"most negative", true, true, 0, INT_MIN, 1, 1},
@@ -493,6 +493,160 @@ TEST_F(EngineHostTest, StopEngineEndsThePacingThreadEvenWhenTheEngineAskedForDay
   CloseHandle(thread);
   EXPECT_EQ(exitCode, 1u) << "0 means the thread had to be terminated";
   EXPECT_LT(waited, ULONGLONG(EngineHost::kStopWaitMs));
+}
+
+// Takes the audio on the engine's first request, as the player host does
+// within a frame, and counts the pacing messages that arrive while counting.
+class AudioConsumingHost : public RecordingHost {
+ public:
+  int32_t OnGetSamples(void* request) override {
+    SetAudioFresh(false);
+    return RecordingHost::OnGetSamples(request);
+  }
+  int64_t HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled) override {
+    if (mCountPacing && message == WM_MBUTTONDBLCLK && lParam == kPacingMessageParam) ++mPacingMessages;
+    return RecordingHost::HandleWindowMessage(message, wParam, lParam, handled);
+  }
+
+  bool mCountPacing = false;
+  int mPacingMessages = 0;
+};
+
+// Pumps until the engine has stepped more than steps times; answers the ms it
+// took, or -1 after a second.
+double MsUntilStepsExceed(TestEngineControl& engine, size_t steps) {
+  LARGE_INTEGER frequency, start, now;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&start);
+  const ULONGLONG end = GetTickCount64() + 1000;
+  while (GetTickCount64() < end) {
+    PumpMessages(1);
+    if (engine.CallsOf(kTestEngineStep).size() > steps) {
+      QueryPerformanceCounter(&now);
+      return 1000.0 * double(now.QuadPart - start.QuadPart) / double(frequency.QuadPart);
+    }
+  }
+  return -1;
+}
+
+// Wider than any scheduling delay of a busy machine, far below the pause.
+constexpr double kPromptStepMs = 100;
+
+TEST_F(EngineHostTest, PacingThreadSleepsWithoutFreshAudioAndWakesForItOrAnAttach) {
+  auto* host = new AudioConsumingHost;
+  mHost.reset(host);
+  HostWindow window;
+  window.Route(host);
+  host->SetUsePacingThread(true);
+  Engine().SetStepPeriod(10);
+  Engine().QueueSampleRequest(512, 256, kTestEngineEveryStep);
+  Start();
+  host->AttachWindow(window.Get(), 0, 0);
+  host->SetAudioFresh(true);
+  host->SetPacingActive(true);
+  const DWORD threadId = host->GetPacingThreadId();
+  ASSERT_GT(MsUntilStepsExceed(Engine(), 0), 0);
+  PumpMessages(700);
+  EXPECT_EQ(Calls(kTestEngineStep).size(), 1u) << "no step without fresh audio";
+
+  host->SetAudioFresh(true);  // a render call after the long pause
+  const double afterRender = MsUntilStepsExceed(Engine(), 1);
+  EXPECT_GE(afterRender, 0) << "no step after the render call";
+  EXPECT_LT(afterRender, kPromptStepMs);
+
+  host->DetachWindow();
+  host->SetAudioFresh(true);
+  PumpMessages(400);
+  EXPECT_EQ(Calls(kTestEngineStep).size(), 2u) << "no step without a window";
+  host->AttachWindow(window.Get(), 0, 0);
+  const double afterAttach = MsUntilStepsExceed(Engine(), 2);
+  EXPECT_GE(afterAttach, 0) << "no step after the attach";
+  EXPECT_LT(afterAttach, kPromptStepMs);
+  EXPECT_EQ(host->GetPacingThreadId(), threadId) << "the same thread slept and woke";
+
+  PumpMessages(100);
+  HANDLE thread = OpenThread(SYNCHRONIZE | THREAD_QUERY_INFORMATION, FALSE, threadId);
+  ASSERT_NE(thread, nullptr);
+  host->StopEngine();
+  DWORD exitCode = 0;
+  EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);
+  GetExitCodeThread(thread, &exitCode);
+  CloseHandle(thread);
+  EXPECT_EQ(exitCode, 1u) << "0 means the sleeping thread had to be terminated";
+}
+
+TEST_F(EngineHostTest, StopEngineServesThePacingMessageItWouldOtherwiseWaitOutFor) {
+  auto* host = new AudioConsumingHost;
+  mHost.reset(host);
+  HostWindow window;
+  window.Route(host);
+  host->SetUsePacingThread(true);
+  Engine().SetStepPeriod(0);
+  Start();
+  host->AttachWindow(window.Get(), 0, 0);
+  host->SetAudioFresh(true);
+  host->SetPacingActive(true);
+  const DWORD threadId = host->GetPacingThreadId();
+  PumpMessages(50);
+  // Busy without pumping, as the player's thread is right before Destroy:
+  // the next pacing message waits for this thread.
+  Sleep(100);
+
+  HANDLE thread = OpenThread(SYNCHRONIZE | THREAD_QUERY_INFORMATION, FALSE, threadId);
+  ASSERT_NE(thread, nullptr);
+  host->mCountPacing = true;
+  host->StopEngine();
+  host->mCountPacing = false;
+  DWORD exitCode = 0;
+  EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);
+  GetExitCodeThread(thread, &exitCode);
+  CloseHandle(thread);
+  EXPECT_EQ(exitCode, 1u);
+  EXPECT_EQ(host->mPacingMessages, 1) << "the waiting pacing message is answered, not left to its time-out";
+}
+
+TEST_F(EngineHostTest, TimerModeTimerFollowsTheAttachedWindow) {
+  struct Case {
+    const char* name;
+    int32_t (EngineHost::*attach)(void*, uint32_t, int64_t);
+    bool stepsGoOn;
+  };
+  const Case cases[] = {
+      {"another window", nullptr, true},
+      {"a kind-0 target", &EngineHost::AttachKind0, false},
+      {"a kind-8 target", &EngineHost::AttachKind8, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostWindow first;
+    HostWindow second("BCHostTestSecondWindow");
+    mHost.reset(new RecordingHost);
+    first.Route(mHost.get());
+    second.Route(mHost.get());
+    Engine().Reset();
+    Engine().SetStepPeriod(5);
+    Start();
+    mHost->AttachWindow(first.Get(), 0, 0);
+    mHost->SetPacingActive(true);
+    PumpMessages(50);
+
+    int target = 0;
+    if (c.attach) {
+      (mHost.get()->*c.attach)(&target, 0, 0);
+    } else {
+      mHost->AttachWindow(second.Get(), 0, 0);
+    }
+    const UINT_PTR timerId = reinterpret_cast<UINT_PTR>(mHost.get());
+    EXPECT_FALSE(KillTimer(first.Get(), timerId))
+        << "a timer with the host's address is left on the old window";
+    Engine().ClearCalls();
+    PumpMessages(150);
+    EXPECT_EQ(Calls(kTestEngineStep).size() >= 3, c.stepsGoOn);
+    mHost->StopEngine();
+    first.Route(nullptr);
+    second.Route(nullptr);
+    mHost.reset();
+  }
 }
 
 TEST_F(EngineHostTest, TimerModeStepsOnTheWindowThreadUntilDetached) {
