@@ -212,16 +212,30 @@ TEST_F(EngineHostTest, EngineRequestsReachTheirOperations) {
   EXPECT_EQ(EngineHost::HostCallback(nullptr, kCodeGetSamples, payload, 0), kErrNotHandled);
 }
 
-TEST_F(EngineHostTest, FullScreenParametersKeepPayloadAndSize) {
+TEST_F(EngineHostTest, FullScreenParametersTakeAtMostTheGivenSizeAndTwelveBytes) {
+  struct Case {
+    bool withData;
+    int64_t size;
+    int copied;
+  };
+  const Case cases[] = {
+      {true, 12, 12}, {true, 99, 12}, {true, 5, 5},         {true, 1, 1},
+      {true, 0, 0},   {true, -3, 0},  {true, INT64_MIN, 0}, {false, 12, 0},
+  };
+  // A 12-byte buffer whose bytes past the given size the engine never gave.
   const uint8_t payload[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-  mHost->HandleEngineMessage(kCodeFullScreenPrefs, const_cast<uint8_t*>(payload), 99);
-  EXPECT_EQ(std::memcmp(mHost->GetFullScreenParameters(), payload, 12), 0);
-  EXPECT_EQ(mHost->GetFullScreenParametersSize(), 99);
-
-  mHost->HandleEngineMessage(kCodeFullScreenPrefs, nullptr, 5);
-  const uint8_t zero[12] = {};
-  EXPECT_EQ(std::memcmp(mHost->GetFullScreenParameters(), zero, 12), 0);
-  EXPECT_EQ(mHost->GetFullScreenParametersSize(), 5);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "size " << c.size << (c.withData ? "" : ", null"));
+    const uint8_t stale[12] = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
+    mHost->HandleEngineMessage(kCodeFullScreenPrefs, const_cast<uint8_t*>(stale), 12);
+    EXPECT_EQ(mHost->HandleEngineMessage(kCodeFullScreenPrefs,
+                                         c.withData ? const_cast<uint8_t*>(payload) : nullptr, c.size),
+              kErrNotHandled);
+    uint8_t expected[12] = {};
+    std::memcpy(expected, payload, size_t(c.copied));
+    EXPECT_EQ(std::memcmp(mHost->GetFullScreenParameters(), expected, 12), 0);
+    EXPECT_EQ(mHost->GetFullScreenParametersSize(), c.size);
+  }
 }
 
 TEST_F(EngineHostTest, FullScreenIsAskedOnlyOfARunningEngine) {
