@@ -54,7 +54,6 @@ inline constexpr uint32_t kTargetKind0 = 0x0;
 inline constexpr uint32_t kTargetKind1 = 0x1;
 inline constexpr uint32_t kTargetWindow = 0x4;  // target is a window handle
 inline constexpr uint32_t kTargetKind8 = 0x8;
-inline constexpr uint32_t kTargetKindMask = 0x3FF;
 inline constexpr uint32_t kTargetFullScreen = 0x400;  // the engine is full screen
 
 // Payload of a text-list request: the engine points text at its answer.

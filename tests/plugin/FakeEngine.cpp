@@ -26,11 +26,12 @@ struct FakeEngineFunctions {
   }
   static int32_t SetTarget(int32_t instanceId, void* target, int64_t, uint32_t flags) {
     Record({FakeEngineCall::kSetTarget, instanceId, 0, target, flags, {}});
-    const uint32_t kind = flags & kTargetKindMask;
+    // The engine's own values (options start at 0x400), not the host's
+    // names for them: a host that sends another value must fail here.
+    const uint32_t kind = flags & 0x3FF;
     const bool isWindow = target && IsWindow(static_cast<HWND>(target));
-    if (kind != kTargetWindow &&
-        (isWindow || (kind != kTargetKind0 && kind != kTargetKind1 && kind != kTargetKind8)))
-      return FakeEngine::kUnknownTarget;
+    const bool knownKind = kind == 0x4 || kind == 0x0 || kind == 0x1 || kind == 0x8;
+    if (!knownKind || (isWindow && kind != 0x4)) return FakeEngine::kUnknownTarget;
     FakeEngine& engine = FakeEngine::Instance();
     if (target && engine.mAttachesToRefuse > 0) {
       --engine.mAttachesToRefuse;

@@ -182,12 +182,15 @@ void Destroy(int32_t instanceId) {
 }
 
 // A real engine knows a window only by kind 0x4, and no kind it does not
-// define.
+// define. Its own values, not the host's names for them: a host that sends
+// another value must fail here.
+constexpr uint32_t kKindMask = 0x3FF;  // the options start at 0x400
+constexpr uint32_t kWindowKind = 0x4;
+
 bool IsKnownTarget(void* target, uint32_t flags) {
-  const uint32_t kind = flags & kTargetKindMask;
-  if (kind != kTargetWindow && kind != kTargetKind0 && kind != kTargetKind1 && kind != kTargetKind8)
-    return false;
-  return kind == kTargetWindow || !target || !IsWindow(static_cast<HWND>(target));
+  const uint32_t kind = flags & kKindMask;
+  if (kind != kWindowKind && kind != 0x0 && kind != 0x1 && kind != 0x8) return false;
+  return kind == kWindowKind || !target || !IsWindow(static_cast<HWND>(target));
 }
 
 int32_t SetTarget(int32_t instanceId, void* target, int64_t extra, uint32_t flags) {
