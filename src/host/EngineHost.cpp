@@ -155,6 +155,7 @@ int32_t EngineHost::AttachWindow(HWND window, uint32_t options, int64_t extra) {
   const int32_t result = SetEngineTarget(window, kTargetWindow, options, extra);
   mKind8Target = nullptr;
   mWindow.store(window, std::memory_order_release);
+  mWindowAccepted = window && result == kOk;
   mKind0Target = nullptr;
   FollowAttachedWindow();
   return result;
@@ -359,14 +360,14 @@ int32_t EngineHost::ReadTextList(uint32_t code, XStringList* list) {
 
 int32_t EngineHost::HandleEngineMessage(int64_t code, void* data, int64_t size) {
   switch (code) {
-    case kCodeFullScreenPrefs:
-      if (data) {
-        std::memcpy(mFullScreenParameters, data, sizeof(mFullScreenParameters));
-      } else {
-        std::memset(mFullScreenParameters, 0, sizeof(mFullScreenParameters));
-      }
+    case kCodeFullScreenPrefs: {
+      // The engine's size bounds the read; bytes it did not give stay zero.
+      std::memset(mFullScreenParameters, 0, sizeof(mFullScreenParameters));
+      const int64_t bytes = std::clamp<int64_t>(size, 0, sizeof(mFullScreenParameters));
+      if (data && bytes > 0) std::memcpy(mFullScreenParameters, data, size_t(bytes));
       mFullScreenParametersSize = size;
       return kErrNotHandled;
+    }
     case kCodeGetSamples:
       return OnGetSamples(data);
     case kCodeFullScreenWanted:

@@ -77,14 +77,17 @@ HRESULT PluginRegistration::Register(const wchar_t* modulePath) {
     if (FAILED(result)) break;
     result = WriteValue(value, modulePath);
   }
-  if (SUCCEEDED(result)) {
-    ComPtr<ITypeLib> library;
-    result = LoadTypeLibEx(modulePath, REGKIND_NONE, library.Put());
-    // RegisterTypeLib only reads the path; its parameter merely lacks const.
-    if (SUCCEEDED(result)) result = RegisterTypeLib(library.Get(), const_cast<wchar_t*>(modulePath), nullptr);
-  }
   // A half-written registration would list a visualization that cannot load.
-  if (FAILED(result)) DeleteOwnedKeys();
+  if (FAILED(result)) {
+    DeleteOwnedKeys();
+    return result;
+  }
+  // The player loads the plug-in without the type library, so the keys stay
+  // when only the library fails; its code still tells the installer.
+  ComPtr<ITypeLib> library;
+  result = LoadTypeLibEx(modulePath, REGKIND_NONE, library.Put());
+  // RegisterTypeLib only reads the path; its parameter merely lacks const.
+  if (SUCCEEDED(result)) result = RegisterTypeLib(library.Get(), const_cast<wchar_t*>(modulePath), nullptr);
   return result;
 }
 

@@ -1,5 +1,7 @@
 #include "FakeEngine.h"
 
+#include <windows.h>
+
 #include <cstring>
 
 struct FakeEngineFunctions {
@@ -24,6 +26,17 @@ struct FakeEngineFunctions {
   }
   static int32_t SetTarget(int32_t instanceId, void* target, int64_t, uint32_t flags) {
     Record({FakeEngineCall::kSetTarget, instanceId, 0, target, flags, {}});
+    // The engine's own values (options start at 0x400), not the host's
+    // names for them: a host that sends another value must fail here.
+    const uint32_t kind = flags & 0x3FF;
+    const bool isWindow = target && IsWindow(static_cast<HWND>(target));
+    const bool knownKind = kind == 0x4 || kind == 0x0 || kind == 0x1 || kind == 0x8;
+    if (!knownKind || (isWindow && kind != 0x4)) return FakeEngine::kUnknownTarget;
+    FakeEngine& engine = FakeEngine::Instance();
+    if (target && engine.mAttachesToRefuse > 0) {
+      --engine.mAttachesToRefuse;
+      return FakeEngine::kRefusedAttach;
+    }
     return 0;
   }
   static int32_t Step(int32_t instanceId, int32_t, int32_t) {
@@ -76,6 +89,7 @@ void FakeEngine::Reset() {
   mSendAnswer = 0;
   mFullScreenAnswer = 0;
   mStepPeriod = 10;
+  mAttachesToRefuse = 0;
   mRecord = true;
   mUnrecordedCalls = 0;
 }

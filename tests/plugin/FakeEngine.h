@@ -30,11 +30,19 @@ class FakeEngine {
   // The engine side of the callback, as Create received it.
   int32_t CallHost(int64_t code, void* data, int64_t size) const;
 
+  // SetTarget's answer to a kind no engine defines, or a window not given as
+  // kind 0x4.
+  static constexpr int32_t kUnknownTarget = 55061;
+
   int32_t mCreateResult = 0;
   int32_t mNextInstanceId = 1;
   int64_t mSendAnswer = 0;
   int64_t mFullScreenAnswer = 0;  // answer to 'GetF'
   int32_t mStepPeriod = 10;
+  // The next this many attaches (SetTarget with a target) answer
+  // kRefusedAttach; detaches are always taken.
+  int32_t mAttachesToRefuse = 0;
+  static constexpr int32_t kRefusedAttach = 55097;
   // Off: calls are only counted, so a test can show the host allocates nothing.
   bool mRecord = true;
   int mUnrecordedCalls = 0;

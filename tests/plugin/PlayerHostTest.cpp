@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -107,7 +108,8 @@ TEST_F(PlayerHostTest, FullScreenRequestSendsThePlayerAltEnter) {
     EXPECT_EQ(posted, c.posted) << c.what;
     if (posted) {
       EXPECT_EQ(message.wParam, WPARAM(VK_RETURN)) << c.what;
-      EXPECT_EQ(message.lParam, 0) << c.what;
+      // Repeat count 1, Enter's scan code, the Alt context bit.
+      EXPECT_EQ(message.lParam, 0x201C0001) << c.what;
     }
   }
   plugin->Destroy();
@@ -143,6 +145,29 @@ TEST_F(PlayerHostTest, RenderSamplesInputAndPacingAllocateNothing) {
   }
   EXPECT_EQ(scope.Made(), 0);
   EXPECT_GE(engine.mUnrecordedCalls, 600) << "the engine was not reached";
+  engine.mRecord = true;
+  plugin->SetCore(nullptr);
+  plugin->Destroy();
+}
+
+TEST_F(PlayerHostTest, AnEngineRefusingEveryAttachCostsNoMemory) {
+  TestWindow pane{100, 100, 640, 480};
+  auto plugin = MakePluginWithFakeEngine(false);
+  PlayerCoreLog log;
+  plugin->SetCore(std::make_unique<FakePlayerCore>(log));
+  engine.mAttachesToRefuse = INT32_MAX;
+  plugin->Create(pane.Get());
+  for (int i = 0; i < 6; ++i) plugin->RenderWindowed(&levels);  // the engine starts at the first attempt
+  engine.mRecord = false;
+
+  allocation_counter::Scope scope;
+  for (int frame = 0; frame < 300; ++frame) {
+    plugin->RenderWindowed(&levels);
+    LRESULT result;
+    plugin->OnWindowMessage(WM_PAINT, 0, 0, &result);
+  }
+  EXPECT_EQ(scope.Made(), 0);
+  EXPECT_EQ(plugin->Host()->GetPacingThreadId(), 0u);
   engine.mRecord = true;
   plugin->SetCore(nullptr);
   plugin->Destroy();

@@ -68,6 +68,8 @@ struct EngineState {
   int32_t createId = kTestEngineAutoId;
   int32_t nextId = 1;
   int32_t setTargetResult = 0;
+  int32_t attachesToRefuse = 0;
+  int32_t refusedAttachResult = 0;
   int32_t stepPeriod = 10;
   std::map<uint32_t, int64_t> sendAnswers;
   std::map<uint32_t, std::deque<int64_t>> queuedSendAnswers;
@@ -88,6 +90,8 @@ struct EngineState {
     createId = kTestEngineAutoId;
     nextId = 1;
     setTargetResult = 0;
+    attachesToRefuse = 0;
+    refusedAttachResult = 0;
     stepPeriod = 10;
     sendAnswers.clear();
     queuedSendAnswers.clear();
@@ -177,12 +181,30 @@ void Destroy(int32_t instanceId) {
   Record(MakeCall(kTestEngineDestroy, instanceId));
 }
 
+// A real engine knows a window only by kind 0x4, and no kind it does not
+// define. Its own values, not the host's names for them: a host that sends
+// another value must fail here.
+constexpr uint32_t kKindMask = 0x3FF;  // the options start at 0x400
+constexpr uint32_t kWindowKind = 0x4;
+
+bool IsKnownTarget(void* target, uint32_t flags) {
+  const uint32_t kind = flags & kKindMask;
+  if (kind != kWindowKind && kind != 0x0 && kind != 0x1 && kind != 0x8) return false;
+  return kind == kWindowKind || !target || !IsWindow(static_cast<HWND>(target));
+}
+
 int32_t SetTarget(int32_t instanceId, void* target, int64_t extra, uint32_t flags) {
   int32_t result;
   {
     std::lock_guard<std::mutex> guard(State().lock);
-    result = State().setTargetResult;
+    EngineState& state = State();
+    result = state.setTargetResult;
+    if (target && state.attachesToRefuse > 0) {
+      --state.attachesToRefuse;
+      result = state.refusedAttachResult;
+    }
   }
+  if (!IsKnownTarget(target, flags)) result = kTestEngineUnknownTarget;
   TestEngineCall call = MakeCall(kTestEngineSetTarget, instanceId);
   call.pointer = target;
   call.extra = extra;
@@ -419,6 +441,12 @@ TEST_ENGINE_EXPORT void TestEngine_SetCreateAnswer(int32_t result, int32_t insta
 TEST_ENGINE_EXPORT void TestEngine_SetTargetAnswer(int32_t result) {
   std::lock_guard<std::mutex> guard(State().lock);
   State().setTargetResult = result;
+}
+
+TEST_ENGINE_EXPORT void TestEngine_RefuseAttaches(int32_t count, int32_t result) {
+  std::lock_guard<std::mutex> guard(State().lock);
+  State().attachesToRefuse = count;
+  State().refusedAttachResult = result;
 }
 
 TEST_ENGINE_EXPORT void TestEngine_SetStepPeriod(int32_t period) {

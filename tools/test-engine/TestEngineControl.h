@@ -25,7 +25,8 @@
 // state), binds, configures, and frees its own reference afterwards.
 // The state is process-wide and survives until the DLL unloads; Reset
 // returns it to the defaults (Create succeeds with ids 1, 2, ...; SetTarget
-// answers 0; Step answers 10; every Send answers 0).
+// answers 0; Step answers 10; every Send answers 0). SetTarget refuses a
+// target whose kind it does not know (kTestEngineUnknownTarget).
 //
 // Payload copies: Send copies its data by the size argument, or, when the
 // size is 0, by the size of the known record ('Trck' 3100, 'CArt' 32,
@@ -91,6 +92,10 @@ static_assert(sizeof(TestEngineSampleRequest) == 48);
 // Destinations of the engine's sample requests hold this many floats.
 inline constexpr int32_t kTestEngineSampleBufferSize = 1024;
 
+// SetTarget's answer to a kind it does not define, or a window not given as
+// kind 0x4, whatever answer the test chose.
+inline constexpr int32_t kTestEngineUnknownTarget = 55061;
+
 // Create's instance-id answer that hands out 1, 2, 3, ...
 inline constexpr int32_t kTestEngineAutoId = -1;
 // Options of QueueCallback and QueueSampleRequest.
@@ -111,6 +116,9 @@ using TestEngineSetObserverFn = void (*)(TestEngineObserver observer, void* cont
 using TestEngineSetGetAPIAnswerFn = void (*)(int32_t result, int32_t giveTable);
 using TestEngineSetCreateAnswerFn = void (*)(int32_t result, int32_t instanceId);
 using TestEngineSetTargetAnswerFn = void (*)(int32_t result);
+// The next count SetTarget calls with a target (attaches, not detaches)
+// answer result instead of the standing answer.
+using TestEngineRefuseAttachesFn = void (*)(int32_t count, int32_t result);
 using TestEngineSetStepPeriodFn = void (*)(int32_t period);
 // code 0: the answer for every code that has none of its own.
 using TestEngineSetSendAnswerFn = void (*)(uint32_t code, int64_t answer);
@@ -148,6 +156,7 @@ class TestEngineControl {
     Get(module, "TestEngine_SetGetAPIAnswer", SetGetAPIAnswer);
     Get(module, "TestEngine_SetCreateAnswer", SetCreateAnswer);
     Get(module, "TestEngine_SetTargetAnswer", SetTargetAnswer);
+    Get(module, "TestEngine_RefuseAttaches", RefuseAttaches);
     Get(module, "TestEngine_SetStepPeriod", SetStepPeriod);
     Get(module, "TestEngine_SetSendAnswer", SetSendAnswer);
     Get(module, "TestEngine_QueueSendAnswer", QueueSendAnswer);
@@ -188,6 +197,7 @@ class TestEngineControl {
   TestEngineSetGetAPIAnswerFn SetGetAPIAnswer = nullptr;
   TestEngineSetCreateAnswerFn SetCreateAnswer = nullptr;
   TestEngineSetTargetAnswerFn SetTargetAnswer = nullptr;
+  TestEngineRefuseAttachesFn RefuseAttaches = nullptr;
   TestEngineSetStepPeriodFn SetStepPeriod = nullptr;
   TestEngineSetSendAnswerFn SetSendAnswer = nullptr;
   TestEngineQueueSendAnswerFn QueueSendAnswer = nullptr;
