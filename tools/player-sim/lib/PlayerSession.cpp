@@ -163,6 +163,7 @@ void PlayerSession::StartItem(size_t index) {
   mEndedAt = 0.0;
   ++mReport.itemsStarted;
   PlaylistItem& item = mPlaylist[index];
+  mReport.pictureUrl = item.media->Description().pictureUrl;
   // The order in which the player opens an item.
   mCore->SetPlayState(wmppsTransitioning);
   if (mEffect) {
@@ -296,7 +297,9 @@ void PlayerSession::RunScriptStep(const ScriptAction& action, double at) {
   HWND focus = GetFocus() != nullptr ? GetFocus() : mWindow.Pane();
   switch (action.kind) {
     case ScriptActionKind::kToggleFullScreen:
-      PostMessageW(mWindow.Main(), WM_SYSKEYDOWN, VK_RETURN, 1 | (1 << 29));
+      PostMessageW(
+          mWindow.Main(), WM_SYSKEYDOWN, VK_RETURN,
+          1 | static_cast<LPARAM>(MapVirtualKeyW(VK_RETURN, MAPVK_VK_TO_VSC)) << 16 | kAltContextBit);
       break;
     case ScriptActionKind::kTogglePause:
       PostKey(mWindow.Pane(), VK_SPACE, L' ');
