@@ -48,11 +48,13 @@ inline bool IsUsableTable(const VisualAPI* table) {
          table->entries[VisualAPI::kSend];
 }
 
-// SetTarget flags: one kind bit names what the target is.
-inline constexpr uint32_t kTargetKind0 = 0x001;
-inline constexpr uint32_t kTargetKind1 = 0x002;
-inline constexpr uint32_t kTargetWindow = 0x010;  // target is a window handle
-inline constexpr uint32_t kTargetKind8 = 0x100;
+// SetTarget flags: the target's kind, then options above it. A window target
+// is exactly 0x4; an engine does not recognise any other value as a window.
+inline constexpr uint32_t kTargetKind0 = 0x0;
+inline constexpr uint32_t kTargetKind1 = 0x1;
+inline constexpr uint32_t kTargetWindow = 0x4;  // target is a window handle
+inline constexpr uint32_t kTargetKind8 = 0x8;
+inline constexpr uint32_t kTargetKindMask = 0x3FF;
 inline constexpr uint32_t kTargetFullScreen = 0x400;  // the engine is full screen
 
 // Payload of a text-list request: the engine points text at its answer.

@@ -65,7 +65,7 @@ TEST_F(EngineHostTest, StartCreatesOneInstanceUntilStopped) {
   auto detaches = Calls(kTestEngineSetTarget);
   ASSERT_EQ(detaches.size(), 1u);
   EXPECT_EQ(detaches[0].pointer, nullptr);
-  EXPECT_EQ(detaches[0].flags, kTargetWindow);
+  EXPECT_EQ(detaches[0].flags, 0x4u);
   auto destroys = Calls(kTestEngineDestroy);
   ASSERT_EQ(destroys.size(), 1u);
   EXPECT_EQ(destroys[0].instanceId, 1);
@@ -117,8 +117,8 @@ TEST_F(EngineHostTest, AttachPassesTheOptionBitsAndKeepsTheWindowWhateverTheResu
   ASSERT_EQ(targets.size(), 2u);
   EXPECT_EQ(targets[0].pointer, window.Get());
   EXPECT_EQ(targets[0].extra, 77);
-  EXPECT_EQ(targets[0].flags, 0x8000u | kTargetWindow | kTargetFullScreen);
-  EXPECT_EQ(targets[1].flags, 0x8000u | kTargetWindow);
+  EXPECT_EQ(targets[0].flags, 0x8404u);
+  EXPECT_EQ(targets[1].flags, 0x8004u);
 }
 
 TEST_F(EngineHostTest, OtherTargetKindsKeepTheirOwnFields) {
@@ -138,10 +138,37 @@ TEST_F(EngineHostTest, OtherTargetKindsKeepTheirOwnFields) {
 
   auto targets = Calls(kTestEngineSetTarget);
   ASSERT_EQ(targets.size(), 4u);
-  EXPECT_EQ(targets[1].flags, kTargetKind0);
-  EXPECT_EQ(targets[2].flags, kTargetKind8);
-  EXPECT_EQ(targets[3].flags, kTargetKind1);
+  EXPECT_EQ(targets[1].flags, 0x0u);
+  EXPECT_EQ(targets[2].flags, 0x8u);
+  EXPECT_EQ(targets[3].flags, 0x1u);
   EXPECT_EQ(targets[3].pointer, &kind1);
+}
+
+TEST_F(EngineHostTest, TheTestEngineKnowsAWindowOnlyByKindFour) {
+  HostWindow window;
+  Start();
+  int other = 0;
+  struct Case {
+    void* target;
+    uint32_t flags;
+    int32_t result;
+  };
+  const Case cases[] = {
+      {window.Get(), 0x4, kOk},
+      {window.Get(), 0x404, kOk},
+      {window.Get(), 0x8004, kOk},
+      {nullptr, 0x4, kOk},
+      {&other, 0x8, kOk},
+      {window.Get(), 0x10, kTestEngineUnknownTarget},
+      {window.Get(), 0x410, kTestEngineUnknownTarget},
+      {window.Get(), 0x0, kTestEngineUnknownTarget},
+      {window.Get(), 0x5, kTestEngineUnknownTarget},
+      {&other, 0x100, kTestEngineUnknownTarget},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    EXPECT_EQ(mEngine.Table()->SetTarget()(mHost->GetInstanceId(), c.target, 0, c.flags), c.result);
+  }
 }
 
 TEST_F(EngineHostTest, EngineRequestsReachTheirOperations) {
@@ -301,8 +328,7 @@ TEST_F(EngineHostTest, ClientRectangleChangeReattachesFullScreenExactlyWhenTheEn
     int64_t getF;
     uint32_t flags;
   };
-  for (const Case& c : {Case{0, kTargetWindow}, Case{1, kTargetWindow | kTargetFullScreen},
-                        Case{-7, kTargetWindow | kTargetFullScreen}}) {
+  for (const Case& c : {Case{0, 0x4}, Case{1, 0x404}, Case{-7, 0x404}}) {
     SCOPED_TRACE(c.getF);
     HostWindow window;
     mHost.reset(new RecordingHost);

@@ -1,5 +1,7 @@
 #include "FakeEngine.h"
 
+#include <windows.h>
+
 #include <cstring>
 
 struct FakeEngineFunctions {
@@ -24,6 +26,11 @@ struct FakeEngineFunctions {
   }
   static int32_t SetTarget(int32_t instanceId, void* target, int64_t, uint32_t flags) {
     Record({FakeEngineCall::kSetTarget, instanceId, 0, target, flags, {}});
+    const uint32_t kind = flags & kTargetKindMask;
+    const bool isWindow = target && IsWindow(static_cast<HWND>(target));
+    if (kind != kTargetWindow &&
+        (isWindow || (kind != kTargetKind0 && kind != kTargetKind1 && kind != kTargetKind8)))
+      return FakeEngine::kUnknownTarget;
     return 0;
   }
   static int32_t Step(int32_t instanceId, int32_t, int32_t) {

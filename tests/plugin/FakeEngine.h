@@ -30,6 +30,10 @@ class FakeEngine {
   // The engine side of the callback, as Create received it.
   int32_t CallHost(int64_t code, void* data, int64_t size) const;
 
+  // SetTarget's answer to a kind no engine defines, or a window not given as
+  // kind 0x4.
+  static constexpr int32_t kUnknownTarget = 55061;
+
   int32_t mCreateResult = 0;
   int32_t mNextInstanceId = 1;
   int64_t mSendAnswer = 0;

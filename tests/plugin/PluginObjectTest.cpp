@@ -53,7 +53,7 @@ TEST_F(PluginObjectTest, AttachesOnTheDelayedRenderCallWithTheHostText) {
     const auto targets = engine.Calls(FakeEngineCall::kSetTarget);
     ASSERT_FALSE(targets.empty());
     EXPECT_EQ(targets.back().target, pane.Get());
-    EXPECT_EQ(targets.back().flags, kTargetWindow);
+    EXPECT_EQ(targets.back().flags, 0x4u);  // the one value an engine reads as a window
     // Insets once at the attach and again ten render calls later.
     EXPECT_EQ(engine.Count(FakeEngineCall::kSend, kCodeInsets), 1);
     for (int i = 0; i < 9; ++i) plugin->RenderWindowed(&levels);
@@ -123,7 +123,7 @@ TEST_F(PluginObjectTest, FullScreenRequestAttachesWithTheFullScreenOption) {
   // The old window is let go at once, the new one attached after the delay.
   EXPECT_EQ(engine.Calls(FakeEngineCall::kSetTarget).back().target, nullptr);
   EXPECT_EQ(RenderUntilAttached(*plugin, levels, 5), 3);
-  EXPECT_EQ(engine.Calls(FakeEngineCall::kSetTarget).back().flags, kTargetWindow | kTargetFullScreen);
+  EXPECT_EQ(engine.Calls(FakeEngineCall::kSetTarget).back().flags, 0x404u);
   plugin->Destroy();
 }
 

@@ -106,8 +106,9 @@ void CheckEngineRun(ClientChecks& checks, TestEngineControl& engine, HWND pane, 
   if (!creates.empty()) checks.Expect(creates[0].text == hostText, "host text", "'" + creates[0].text + "'");
 
   const auto targets = engine.CallsOf(kTestEngineSetTarget);
-  checks.Expect(!targets.empty() && targets[0].pointer == pane && targets[0].flags == kTargetWindow,
-                "attached to the pane as a window target");
+  checks.Expect(
+      !targets.empty() && targets[0].pointer == pane && targets[0].flags == 0x4 && targets[0].result == 0,
+      "attached to the pane as a window target");
 
   const auto tracks = engine.CallsOf(kTestEngineSend, kCodeTrack);
   checks.Expect(!tracks.empty(), "told the track");

@@ -177,12 +177,22 @@ void Destroy(int32_t instanceId) {
   Record(MakeCall(kTestEngineDestroy, instanceId));
 }
 
+// A real engine knows a window only by kind 0x4, and no kind it does not
+// define.
+bool IsKnownTarget(void* target, uint32_t flags) {
+  const uint32_t kind = flags & kTargetKindMask;
+  if (kind != kTargetWindow && kind != kTargetKind0 && kind != kTargetKind1 && kind != kTargetKind8)
+    return false;
+  return kind == kTargetWindow || !target || !IsWindow(static_cast<HWND>(target));
+}
+
 int32_t SetTarget(int32_t instanceId, void* target, int64_t extra, uint32_t flags) {
   int32_t result;
   {
     std::lock_guard<std::mutex> guard(State().lock);
     result = State().setTargetResult;
   }
+  if (!IsKnownTarget(target, flags)) result = kTestEngineUnknownTarget;
   TestEngineCall call = MakeCall(kTestEngineSetTarget, instanceId);
   call.pointer = target;
   call.extra = extra;

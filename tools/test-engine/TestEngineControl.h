@@ -25,7 +25,8 @@
 // state), binds, configures, and frees its own reference afterwards.
 // The state is process-wide and survives until the DLL unloads; Reset
 // returns it to the defaults (Create succeeds with ids 1, 2, ...; SetTarget
-// answers 0; Step answers 10; every Send answers 0).
+// answers 0; Step answers 10; every Send answers 0). SetTarget refuses a
+// target whose kind it does not know (kTestEngineUnknownTarget).
 //
 // Payload copies: Send copies its data by the size argument, or, when the
 // size is 0, by the size of the known record ('Trck' 3100, 'CArt' 32,
@@ -90,6 +91,10 @@ static_assert(sizeof(TestEngineSampleRequest) == 48);
 
 // Destinations of the engine's sample requests hold this many floats.
 inline constexpr int32_t kTestEngineSampleBufferSize = 1024;
+
+// SetTarget's answer to a kind it does not define, or a window not given as
+// kind 0x4, whatever answer the test chose.
+inline constexpr int32_t kTestEngineUnknownTarget = 55061;
 
 // Create's instance-id answer that hands out 1, 2, 3, ...
 inline constexpr int32_t kTestEngineAutoId = -1;
