@@ -48,6 +48,10 @@ int32_t PlayerWindows::ToggleFullScreen() {
   const HWND player = FindWindowA(kMainWindowClass, nullptr);
   if (!IsWindow(player)) return kErrSystem;
   SetForegroundWindow(player);
-  PostMessageA(player, WM_SYSKEYDOWN, VK_RETURN, 0);
+  // As the keyboard delivers Alt+Enter: one repeat, Enter's scan code and the
+  // Alt context bit, without which a window does not read it as Alt+Enter.
+  constexpr LPARAM kEnterScanCode = 0x1C;
+  constexpr LPARAM kAltEnter = 1 | kEnterScanCode << 16 | LPARAM(1) << 29;
+  PostMessageA(player, WM_SYSKEYDOWN, VK_RETURN, kAltEnter);
   return kOk;
 }

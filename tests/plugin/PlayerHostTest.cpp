@@ -107,7 +107,8 @@ TEST_F(PlayerHostTest, FullScreenRequestSendsThePlayerAltEnter) {
     EXPECT_EQ(posted, c.posted) << c.what;
     if (posted) {
       EXPECT_EQ(message.wParam, WPARAM(VK_RETURN)) << c.what;
-      EXPECT_EQ(message.lParam, 0) << c.what;
+      // Repeat count 1, Enter's scan code, the Alt context bit.
+      EXPECT_EQ(message.lParam, 0x201C0001) << c.what;
     }
   }
   plugin->Destroy();
