@@ -41,6 +41,18 @@ std::optional<Region> NonUniformRowSpan(const Picture& picture, const Region& wa
   return span;
 }
 
+int CountPixelsUnlikeRowStart(const Picture& picture, const Region& wanted) {
+  const Region region = Clip(picture, wanted);
+  int count = 0;
+  for (int y = region.top; y < region.bottom; ++y) {
+    const uint8_t* first = picture.At(region.left, y);
+    for (int x = region.left + 1; x < region.right; ++x) {
+      if (std::memcmp(first, picture.At(x, y), 3) != 0) ++count;
+    }
+  }
+  return count;
+}
+
 std::array<double, 3> MeanColour(const Picture& picture, const Region& wanted) {
   const Region region = Clip(picture, wanted);
   std::array<double, 3> sum{};

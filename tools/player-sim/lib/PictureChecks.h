@@ -25,6 +25,10 @@ int CountNonUniformRows(const Picture& picture, const Region& region);
 // none when every row is uniform.
 std::optional<Region> NonUniformRowSpan(const Picture& picture, const Region& region);
 
+// Pixels unlike the first pixel of their row: with the region's left edge
+// on the background, how much ink a drawing uses.
+int CountPixelsUnlikeRowStart(const Picture& picture, const Region& region);
+
 // Mean red, green and blue over the region.
 std::array<double, 3> MeanColour(const Picture& picture, const Region& region);
 

@@ -41,12 +41,13 @@ HWND FindEngineFullScreenWindow() {
   return process == GetCurrentProcessId() && IsWindowVisible(window) ? window : nullptr;
 }
 
-void PostKey(HWND window, UINT virtualKey, wchar_t character) {
+// As a keyboard delivers it: the message loop's TranslateMessage makes the
+// character, exactly once.
+void PostKey(HWND window, UINT virtualKey) {
   if (window == nullptr) return;
   const UINT scan = MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC);
   const LPARAM down = 1 | static_cast<LPARAM>(scan) << 16;
   PostMessageW(window, WM_KEYDOWN, virtualKey, down);
-  if (character != 0) PostMessageW(window, WM_CHAR, character, down);
   PostMessageW(window, WM_KEYUP, virtualKey, down | (1LL << 30) | (1LL << 31));
 }
 
@@ -302,22 +303,22 @@ void PlayerSession::RunScriptStep(const ScriptAction& action, double at) {
           1 | static_cast<LPARAM>(MapVirtualKeyW(VK_RETURN, MAPVK_VK_TO_VSC)) << 16 | kAltContextBit);
       break;
     case ScriptActionKind::kTogglePause:
-      PostKey(mWindow.Pane(), VK_SPACE, L' ');
+      PostKey(mWindow.Pane(), VK_SPACE);
       break;
     case ScriptActionKind::kSeekBack:
-      PostKey(mWindow.Pane(), VK_LEFT, 0);
+      PostKey(mWindow.Pane(), VK_LEFT);
       break;
     case ScriptActionKind::kSeekForward:
-      PostKey(mWindow.Pane(), VK_RIGHT, 0);
+      PostKey(mWindow.Pane(), VK_RIGHT);
       break;
     case ScriptActionKind::kNextTrack:
-      PostKey(mWindow.Pane(), 'N', L'n');
+      PostKey(mWindow.Pane(), 'N');
       break;
     case ScriptActionKind::kEscape:
-      PostKey(focus, VK_ESCAPE, 0x1B);
+      PostKey(focus, VK_ESCAPE);
       break;
     case ScriptActionKind::kKey:
-      PostKey(focus, static_cast<UINT>(std::towupper(action.key)), action.key);
+      PostKey(focus, static_cast<UINT>(std::towupper(action.key)));
       break;
     case ScriptActionKind::kClick: {
       RECT pane{};

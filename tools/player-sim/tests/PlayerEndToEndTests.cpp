@@ -277,33 +277,44 @@ TEST(PlayerEndToEnd, FolderJpgBesideTheTrackIsDrawn) {
   ExpectCleanShutdown(report);
 }
 
-// With one channel the player leaves row 1 undefined: zeros or garbage must
-// draw the same scope as a stereo file with both channels alike.
+// With one channel the player leaves row 1 undefined: zeros must not shift
+// the trace off the centre, garbage must not turn it into noise. Either way
+// the scope is the one of a stereo file with both channels alike.
 TEST(PlayerEndToEnd, MonoFileDrawsTheScopeOfItsStereoTwin) {
   ScratchFolder folder(L"player-sim-e2e-mono");
   const std::wstring stereo = folder.Write(L"stereo.wav", SineWav(2, 5.0));
   const std::wstring mono = folder.Write(L"mono.wav", SineWav(1, 5.0));
   const sample_engine::SceneLayout layout =
       sample_engine::ComputeSceneLayout(kPaneWidth, kPaneHeight, 0, 0, 0, 0);
+  struct Scope {
+    std::optional<Region> span;
+    int ink = 0;
+  };
   auto scope = [&](const std::wstring& file, bool garbage) {
     SessionOptions options = OptionsFor(3.2, L"3.0:capture");
     options.files.push_back(file);
     options.monoGarbage = garbage;
     const SessionReport report = Play(options);
     EXPECT_EQ(report.captures.size(), 1u);
-    return report.captures.empty() ? std::optional<Region>()
-                                   : NonUniformRowSpan(report.captures[0].pane, ScopeRows(layout));
+    if (report.captures.empty()) return Scope{};
+    const Picture& pane = report.captures[0].pane;
+    return Scope{NonUniformRowSpan(pane, ScopeRows(layout)),
+                 CountPixelsUnlikeRowStart(pane, ScopeRows(layout))};
   };
-  const std::optional<Region> twin = scope(stereo, false);
-  ASSERT_TRUE(twin.has_value());
-  const int centre = (layout.scope.top + layout.scope.bottom) / 2;
-  EXPECT_NEAR((twin->top + twin->bottom) / 2, centre, layout.scope.Height() / 10)
+  const Scope twin = scope(stereo, false);
+  ASSERT_TRUE(twin.span.has_value());
+  const int tolerance = layout.scope.Height() / 10;
+  EXPECT_NEAR((twin.span->top + twin.span->bottom) / 2, (layout.scope.top + layout.scope.bottom) / 2,
+              tolerance)
       << "a sine sits on the centre";
   for (bool garbage : {false, true}) {
-    const std::optional<Region> span = scope(mono, garbage);
-    ASSERT_TRUE(span.has_value()) << (garbage ? "garbage" : "zeros");
-    EXPECT_NEAR(span->top, twin->top, layout.scope.Height() / 10) << (garbage ? "garbage" : "zeros");
-    EXPECT_NEAR(span->bottom, twin->bottom, layout.scope.Height() / 10) << (garbage ? "garbage" : "zeros");
+    const char* what = garbage ? "row 1 garbage" : "row 1 zeros";
+    const Scope seen = scope(mono, garbage);
+    ASSERT_TRUE(seen.span.has_value()) << what;
+    EXPECT_NEAR(seen.span->top, twin.span->top, tolerance) << what;
+    EXPECT_NEAR(seen.span->bottom, twin.span->bottom, tolerance) << what;
+    std::printf("%s: %d scope pixels drawn, stereo twin %d\n", what, seen.ink, twin.ink);
+    EXPECT_LT(seen.ink, twin.ink * 3 / 2) << what << ": a clean trace, not noise";
   }
 }
 
