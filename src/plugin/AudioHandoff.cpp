@@ -24,14 +24,17 @@ int32_t Granted(int32_t capacity, const float* destination, int32_t available) {
 void AudioHandoff::Convert(const TimedLevel& frame) {
   mSampleRequests = 0;
   // The frame's bytes may alias anything; restrict lets the loops vectorise.
+  // Mono counts row 0 twice, so a mono track is as loud as the same sound in
+  // stereo.
+  const int rightRow = mChannelCount == 1 ? 0 : 1;
   const unsigned char* __restrict left = frame.waveform[0];
-  const unsigned char* __restrict right = frame.waveform[1];
+  const unsigned char* __restrict right = frame.waveform[rightRow];
   float* __restrict waveform = mWaveform;
   for (int i = 0; i < kWaveformSize; ++i) {
     waveform[i] = kWaveformScale * static_cast<float>(left[2 * i] + right[2 * i] - kWaveformCentre);
   }
   const unsigned char* __restrict leftBins = frame.frequency[0] + kSkippedBins;
-  const unsigned char* __restrict rightBins = frame.frequency[1] + kSkippedBins;
+  const unsigned char* __restrict rightBins = frame.frequency[rightRow] + kSkippedBins;
   float* __restrict spectrum = mSpectrum;
   for (int i = 0; i < kSpectrumSize; ++i) {
     spectrum[i] = kSpectrumScale * static_cast<float>(leftBins[i] + rightBins[i]);

@@ -16,6 +16,10 @@ class AudioHandoff {
   static constexpr int kSliceSize = 128;
   static constexpr int kSkippedBins = 24;
 
+  // The player's count for the current media; 0 until it tells one. With
+  // one channel, row 1 of a frame holds nothing meaningful.
+  void SetChannelCount(int32_t channels) { mChannelCount = channels; }
+
   // Both leave fresh audio waiting for the engine.
   void Convert(const TimedLevel& frame);
   void Silence();
@@ -30,6 +34,7 @@ class AudioHandoff {
 
  private:
   int32_t mSampleRequests = 0;
+  int32_t mChannelCount = 0;
   float mWaveform[kWaveformSize] = {};
   float mSpectrum[kSpectrumSize] = {};
 };

@@ -129,8 +129,8 @@ HRESULT STDMETHODCALLTYPE BC_WMP::Render(TimedLevel*, HDC, RECT*) {
   return E_NOTIMPL;
 }
 
-HRESULT STDMETHODCALLTYPE BC_WMP::MediaInfo(LONG, LONG, BSTR) {
-  return S_OK;
+HRESULT STDMETHODCALLTYPE BC_WMP::MediaInfo(LONG channelCount, LONG, BSTR) {
+  return mPlugin.MediaInfo(channelCount);
 }
 
 HRESULT STDMETHODCALLTYPE BC_WMP::GetCapabilities(DWORD* capabilities) {

@@ -44,6 +44,7 @@ class PlayerHost : public EngineHost {
   // while playing changes nothing.
   void HandOffAudio(const TimedLevel* frame, bool playing);
   void SilenceAudio();
+  void SetChannelCount(int32_t channels) { mAudio.SetChannelCount(channels); }
 
   int32_t GetCurrentPreset() const { return mCurrentPreset; }
   void SetCurrentPreset(int32_t preset) { mCurrentPreset = preset; }

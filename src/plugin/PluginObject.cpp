@@ -161,6 +161,11 @@ HRESULT PluginObject::NotifyNewMedia(MediaItem* media) {
   return S_OK;
 }
 
+HRESULT PluginObject::MediaInfo(LONG channelCount) {
+  if (mHost) mHost->SetChannelCount(channelCount);
+  return S_OK;
+}
+
 HRESULT PluginObject::OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   if (!mHost) {
     if (result) *result = 0;

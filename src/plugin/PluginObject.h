@@ -41,6 +41,7 @@ class PluginObject {
   HRESULT Create(HWND window);
   HRESULT Destroy();
   HRESULT NotifyNewMedia(MediaItem* media);
+  HRESULT MediaInfo(LONG channelCount);
   // S_OK when the host handled the message; result (may be null) always
   // receives the host's value.
   HRESULT OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);

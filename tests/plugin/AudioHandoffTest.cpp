@@ -84,6 +84,39 @@ TEST(AudioHandoff, TakesEverySecondSampleAndSkipsTheLowestBins) {
   }
 }
 
+TEST(AudioHandoff, MonoMediaReadsRowZeroForBothChannels) {
+  TimedLevel frame = RampFrame();
+  // What a mono frame may carry in its undefined row.
+  std::memset(frame.waveform[1], 0xEE, SA_BUFFER_SIZE);
+  std::memset(frame.frequency[1], 0xEE, SA_BUFFER_SIZE);
+  struct Case {
+    const char* what;
+    std::vector<int32_t> channelCounts;  // told in this order
+    bool rowOneUsed;
+  };
+  const Case cases[] = {
+      {"none told yet", {}, true},
+      {"stereo", {2}, true},
+      {"mono", {1}, false},
+      {"mono after stereo", {2, 1}, false},
+      {"stereo after mono", {1, 2}, true},
+  };
+  for (const Case& c : cases) {
+    AudioHandoff audio;
+    for (int32_t channels : c.channelCounts) audio.SetChannelCount(channels);
+    audio.Convert(frame);
+    const int rightRow = c.rowOneUsed ? 1 : 0;
+    for (int i = 0; i < AudioHandoff::kWaveformSize; ++i) {
+      const int sum = frame.waveform[0][2 * i] + frame.waveform[rightRow][2 * i] - 254;
+      ASSERT_FLOAT_EQ(audio.Waveform()[i], 0.0027f * static_cast<float>(sum)) << c.what << " i=" << i;
+    }
+    for (int i = 0; i < AudioHandoff::kSpectrumSize; ++i) {
+      const int sum = frame.frequency[0][i + 24] + frame.frequency[rightRow][i + 24];
+      ASSERT_FLOAT_EQ(audio.Spectrum()[i], 0.2f * static_cast<float>(sum)) << c.what << " i=" << i;
+    }
+  }
+}
+
 TEST(AudioHandoff, SuccessiveRequestsSeeSuccessiveSlices) {
   struct Step {
     int32_t waveformCapacity, spectrumCapacity;
