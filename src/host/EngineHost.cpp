@@ -140,6 +140,7 @@ int32_t EngineHost::AttachWindow(HWND window, uint32_t options, int64_t extra) {
   const int32_t result = SetEngineTarget(window, kTargetWindow, options, extra);
   mKind8Target = nullptr;
   mWindow.store(window, std::memory_order_release);
+  mWindowAccepted = window && result == kOk;
   mKind0Target = nullptr;
   return result;
 }

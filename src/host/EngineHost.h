@@ -99,6 +99,8 @@ class EngineHost : public BCSharedObject {
   int32_t GetInstanceId() const { return mInstanceId.load(std::memory_order_acquire); }
   bool IsEngineRunning() const { return GetInstanceId() != 0; }
   HWND GetWindow() const { return mWindow.load(std::memory_order_acquire); }
+  // An instance runs and took the window at its last attach.
+  bool IsAttachedToWindow() const { return IsEngineRunning() && mWindowAccepted && GetWindow(); }
   void* GetKind0Target() const { return mKind0Target; }
   void* GetKind8Target() const { return mKind8Target; }
   VisualAPI* GetEngineTable() const { return mTable; }
@@ -146,6 +148,7 @@ class EngineHost : public BCSharedObject {
   uint32_t mAttachOptionBits = 0;
   void* mKind8Target = nullptr;
   std::atomic<HWND> mWindow{nullptr};
+  bool mWindowAccepted = false;
   void* mKind0Target = nullptr;
   uint8_t mFullScreenParameters[12] = {};
   int64_t mFullScreenParametersSize = 0;

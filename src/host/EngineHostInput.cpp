@@ -100,8 +100,10 @@ int64_t EngineHost::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lPar
   switch (message) {
     case WM_PAINT:
     case WM_ERASEBKGND:
-      // Validating no window would invalidate every window on the desktop.
-      if (window) ValidateRect(window, nullptr);
+      // Only a window the engine draws into is ours to validate; any other
+      // is left to its owner, else Windows resends the paint without end.
+      if (!IsAttachedToWindow()) return kUnhandledResult;
+      ValidateRect(window, nullptr);
       if (handled) *handled = true;
       return 0;
     case WM_DESTROY:
@@ -119,7 +121,8 @@ int64_t EngineHost::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lPar
   }
 
   uint32_t kind;
-  if (!EventKind(message, &kind)) return kUnhandledResult;
+  // Without an engine the player keeps its own keys and menus.
+  if (!EventKind(message, &kind) || !IsEngineRunning()) return kUnhandledResult;
   EngineEvent event{};
   event.flags = kind | HeldModifiers();
 

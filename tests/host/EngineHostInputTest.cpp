@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <ostream>
+#include <string>
 
 #include "HostTestSupport.h"
 #include "host/EngineEvent.h"
@@ -64,12 +65,17 @@ class EngineHostInputTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(mEngine.IsReady());
     ASSERT_NE(mWindow.Get(), nullptr);
+    StartAttached(mWindow.Get());
+    HoldModifiers(0);
+  }
+  // A fresh host whose running engine took the window.
+  void StartAttached(HWND window) {
+    mEngine.Control().Reset();
     mHost.reset(new RecordingHost);
     mHost->SetEngineTable(mEngine.Table());
     mHost->StartEngine();
-    mHost->AttachWindow(mWindow.Get(), 0, 0);
+    mHost->AttachWindow(window, 0, 0);
     mEngine.Control().ClearCalls();
-    HoldModifiers(0);
   }
   void TearDown() override {
     HoldModifiers(0);
@@ -287,18 +293,49 @@ TEST_F(EngineHostInputTest, ClickTakesFocusFromOtherWindowsButNotFromTheFullScre
   EXPECT_EQ(GetFocus(), fullScreen.Get());
 }
 
-TEST_F(EngineHostInputTest, PaintIsAlwaysHandledAndValidatesTheWindow) {
-  InvalidateRect(mWindow.Get(), nullptr, TRUE);
-  bool handled = false;
-  EXPECT_EQ(mHost->HandleWindowMessage(WM_PAINT, 0, 0, &handled), 0);
-  EXPECT_TRUE(handled);
-  EXPECT_FALSE(GetUpdateRect(mWindow.Get(), nullptr, FALSE));
-
-  mHost->StopEngine();
-  handled = false;
-  EXPECT_EQ(mHost->HandleWindowMessage(WM_ERASEBKGND, 0, 0, &handled), 0);
-  EXPECT_TRUE(handled);
-  EXPECT_TRUE(mEngine.Control().CallsOf(kTestEngineSend).empty());
+TEST_F(EngineHostInputTest, PaintIsHandledOnlyWhileTheEngineDrawsIntoTheWindow) {
+  struct Case {
+    const char* what;
+    void (*arrange)(RecordingHost& host, TestEngineControl& engine, HWND window);
+    bool handled;
+  };
+  const Case cases[] = {
+      {"attached", [](RecordingHost&, TestEngineControl&, HWND) {}, true},
+      {"detached", [](RecordingHost& host, TestEngineControl&, HWND) { host.DetachWindow(); }, false},
+      {"engine stopped", [](RecordingHost& host, TestEngineControl&, HWND) { host.StopEngine(); }, false},
+      {"attach refused",
+       [](RecordingHost& host, TestEngineControl& engine, HWND window) {
+         engine.SetTargetAnswer(55098);
+         host.AttachWindow(window, 0, 0);
+       },
+       false},
+      {"refused, then taken",
+       [](RecordingHost& host, TestEngineControl& engine, HWND window) {
+         engine.SetTargetAnswer(55098);
+         host.AttachWindow(window, 0, 0);
+         engine.SetTargetAnswer(kOk);
+         host.AttachWindow(window, 0, 0);
+       },
+       true},
+  };
+  // Only a shown window keeps an update region.
+  HostWindow shown("BCHostPaintWindow", true);
+  for (const Case& c : cases) {
+    StartAttached(shown.Get());
+    c.arrange(*mHost, mEngine.Control(), shown.Get());
+    mEngine.Control().ClearCalls();
+    for (UINT message : {UINT(WM_PAINT), UINT(WM_ERASEBKGND)}) {
+      SCOPED_TRACE(std::string(c.what) + (message == WM_PAINT ? " paint" : " erase"));
+      InvalidateRect(shown.Get(), nullptr, TRUE);
+      ASSERT_TRUE(GetUpdateRect(shown.Get(), nullptr, FALSE));
+      bool handled = !c.handled;
+      EXPECT_EQ(mHost->HandleWindowMessage(message, 0, 0, &handled), c.handled ? 0 : -1);
+      EXPECT_EQ(handled, c.handled);
+      // Left invalid for the window's owner to paint.
+      EXPECT_EQ(GetUpdateRect(shown.Get(), nullptr, FALSE) != 0, !c.handled);
+    }
+    EXPECT_TRUE(mEngine.Control().CallsOf(kTestEngineSend).empty());
+  }
 }
 
 TEST_F(EngineHostInputTest, DestroyAndCloseDetachWithoutHandling) {
@@ -329,14 +366,45 @@ TEST_F(EngineHostInputTest, PacingMessageRunsOneStepAndAnswersThePeriod) {
   }
 }
 
-TEST_F(EngineHostInputTest, WithoutAnEngineTableEveryEventIsHandled) {
+TEST_F(EngineHostInputTest, WithoutAnInstanceInputReachesNoEngineAndPacingIsStillAnswered) {
   std::unique_ptr<RecordingHost, Releaser<RecordingHost>> bare(new RecordingHost);
-  for (UINT message : {UINT(WM_CHAR), UINT(WM_LBUTTONDOWN), UINT(WM_MOUSEWHEEL)}) {
+  std::unique_ptr<RecordingHost, Releaser<RecordingHost>> notStarted(new RecordingHost);
+  notStarted->SetEngineTable(mEngine.Table());
+  mHost->StopEngine();
+  struct Input {
+    UINT message;
+    uint32_t held;
+    WPARAM wParam;
+    LPARAM lParam;
+  };
+  const Input inputs[] = {
+      {WM_KEYDOWN, 0, VK_LEFT, 0},
+      {WM_KEYUP, 0, VK_HOME, 0},
+      {WM_CHAR, 0, 'a', 0},
+      {WM_CHAR, kCtrl, 1, 0},
+      {WM_SYSCHAR, kAlt, 'x', 0},
+      {WM_LBUTTONDOWN, 0, 0, Point(5, 5)},
+      {WM_RBUTTONUP, 0, 0, Point(5, 5)},
+      {WM_LBUTTONDBLCLK, 0, 0, Point(5, 5)},
+      {WM_MOUSEWHEEL, 0, WheelDelta(120), 0},
+      {WM_MOUSEHWHEEL, 0, WheelDelta(-240), 0},
+  };
+  for (RecordingHost* host : {bare.get(), notStarted.get(), mHost.get()}) {
+    mEngine.Control().ClearCalls();
+    for (const Input& input : inputs) {
+      SCOPED_TRACE(input.message);
+      HoldModifiers(input.held);
+      bool handled = true;
+      EXPECT_EQ(host->HandleWindowMessage(input.message, input.wParam, input.lParam, &handled), -1);
+      EXPECT_FALSE(handled);
+    }
+    HoldModifiers(0);
+    EXPECT_TRUE(mEngine.Control().Calls().empty()) << "an input reached the engine";
     bool handled = false;
-    EXPECT_EQ(bare->HandleWindowMessage(message, 'a', 0, &handled), 0);
-    EXPECT_TRUE(handled) << message;
+    EXPECT_EQ(host->HandleWindowMessage(WM_MBUTTONDBLCLK, 0, EngineHost::kPacingMessageParam, &handled),
+              host->GetPeriod());
+    EXPECT_TRUE(handled);
   }
-  EXPECT_EQ(bare->HandleWindowMessage(WM_MBUTTONDBLCLK, 0, EngineHost::kPacingMessageParam, nullptr), 0);
 }
 
 }  // namespace
