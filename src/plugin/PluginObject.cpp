@@ -9,6 +9,7 @@
 #include "plugin/MediaItem.h"
 #include "plugin/PlayerHost.h"
 #include "runtime/ExitCallbacks.h"
+#include "runtime/ResultCodes.h"
 #include "text/TextFunctions.h"
 
 namespace {
@@ -68,7 +69,10 @@ PluginObject::PluginObject(bool mediaCenter)
     : mMediaCenter(mediaCenter), mRestartDelay(mediaCenter ? kMediaCenterRestartDelay : kPlayerRestartDelay) {
   TakeProductNameOnce();
   mHostParams.Assign(mMediaCenter ? kMediaCenterHostParams : kPlayerHostParams);
+  TakeHostShare();
+}
 
+void PluginObject::TakeHostShare() {
   PlayerHost* host = PlayerHost::Shared();
   if (host) {
     host->Retain();
@@ -137,6 +141,8 @@ void PluginObject::RequestRestart() {
 }
 
 HRESULT PluginObject::Create(HWND window) {
+  // A player may re-use an object whose Destroy gave up its share.
+  if (!mHost) TakeHostShare();
   if (window != mWindow) {
     mWindow = window;
     RequestRestart();
@@ -168,7 +174,7 @@ HRESULT PluginObject::MediaInfo(LONG channelCount) {
 
 HRESULT PluginObject::OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   if (!mHost) {
-    if (result) *result = 0;
+    if (result) *result = -1;
     return S_FALSE;
   }
   bool handled = false;
@@ -179,14 +185,20 @@ HRESULT PluginObject::OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam
 
 HRESULT PluginObject::RenderWindowed(const TimedLevel* levels) {
   if (!mHost) return S_OK;
+  // The engine refused our window, also at a re-attach of the host's own.
+  if (mStartCountdown == 0 && mWindow && mHost->GetWindow() == mWindow && !mHost->IsAttachedToWindow())
+    mStartCountdown = mRestartDelay;
   const bool mismatch = mHost->GetWindow() != mWindow;
   if (mStartCountdown > 0 || mismatch) {
     if (mStartCountdown > 0) --mStartCountdown;
     if (mStartCountdown != 0) {
       Sleep(1);
     } else {
-      mHost->AttachWindow(mWindow, mFullscreenRequested ? kTargetFullScreen : 0, 0);
+      const int32_t attached = mHost->AttachWindow(mWindow, mFullscreenRequested ? kTargetFullScreen : 0, 0);
       mInsetsCountdown = kInsetsDelay;
+      // A refused attach (or an engine that would not start) is tried again
+      // after the delay, never on every frame.
+      if (attached != kOk && mWindow) mStartCountdown = mRestartDelay;
     }
   } else if (mInsetsCountdown > 0) {
     if (--mInsetsCountdown == 0) mHost->SendInsets();

@@ -63,6 +63,7 @@ class PluginObject {
   bool HasCore() const { return mCore != nullptr; }
 
  private:
+  void TakeHostShare();
   void RequestRestart();
   void Disconnect();
 

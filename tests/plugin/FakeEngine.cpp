@@ -31,6 +31,11 @@ struct FakeEngineFunctions {
     if (kind != kTargetWindow &&
         (isWindow || (kind != kTargetKind0 && kind != kTargetKind1 && kind != kTargetKind8)))
       return FakeEngine::kUnknownTarget;
+    FakeEngine& engine = FakeEngine::Instance();
+    if (target && engine.mAttachesToRefuse > 0) {
+      --engine.mAttachesToRefuse;
+      return FakeEngine::kRefusedAttach;
+    }
     return 0;
   }
   static int32_t Step(int32_t instanceId, int32_t, int32_t) {
@@ -83,6 +88,7 @@ void FakeEngine::Reset() {
   mSendAnswer = 0;
   mFullScreenAnswer = 0;
   mStepPeriod = 10;
+  mAttachesToRefuse = 0;
   mRecord = true;
   mUnrecordedCalls = 0;
 }

@@ -39,6 +39,10 @@ class FakeEngine {
   int64_t mSendAnswer = 0;
   int64_t mFullScreenAnswer = 0;  // answer to 'GetF'
   int32_t mStepPeriod = 10;
+  // The next this many attaches (SetTarget with a target) answer
+  // kRefusedAttach; detaches are always taken.
+  int32_t mAttachesToRefuse = 0;
+  static constexpr int32_t kRefusedAttach = 55097;
   // Off: calls are only counted, so a test can show the host allocates nothing.
   bool mRecord = true;
   int mUnrecordedCalls = 0;

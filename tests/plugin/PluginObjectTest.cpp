@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -149,6 +151,35 @@ TEST_F(PluginObjectTest, OnlyPresetZeroExists) {
     EXPECT_EQ(plugin->StartCountdown(), 0) << preset;
   }
   EXPECT_EQ(engine.Count(FakeEngineCall::kDestroy), 0) << "a preset change stopped the engine";
+  plugin->Destroy();
+}
+
+TEST_F(PluginObjectTest, WithoutAnEngineThePlayerKeepsItsMessages) {
+  auto plugin = MakePluginWithFakeEngine(false);
+  plugin->Create(pane.Get());
+  struct Case {
+    const char* what;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    HRESULT expected;
+    LRESULT value;
+  };
+  const Case cases[] = {
+      {"paint", WM_PAINT, 0, 0, S_FALSE, -1},
+      {"erase", WM_ERASEBKGND, 0, 0, S_FALSE, -1},
+      {"key", WM_KEYDOWN, VK_LEFT, 0, S_FALSE, -1},
+      {"character", WM_CHAR, 'a', 0, S_FALSE, -1},
+      {"right click", WM_RBUTTONUP, 0, 0x00100010, S_FALSE, -1},
+      {"wheel", WM_MOUSEWHEEL, 120 << 16, 0, S_FALSE, -1},
+      {"pacing message", kPacingMessage, 0, kPacingParam, S_OK, 0},
+  };
+  for (const Case& c : cases) {
+    LRESULT value = -12345;
+    EXPECT_EQ(plugin->OnWindowMessage(c.message, c.wParam, c.lParam, &value), c.expected) << c.what;
+    EXPECT_EQ(value, c.value) << c.what;
+  }
+  EXPECT_EQ(engine.Count(FakeEngineCall::kSend), 0);
   plugin->Destroy();
 }
 
@@ -361,6 +392,18 @@ TEST_F(PluginObjectTest, SampleRequestsFromTheEngine) {
   EXPECT_EQ(engine.CallHost(kCodeGetSamples, &request, sizeof(request)), 0);
   EXPECT_EQ(request.mWaveformCount, 0);
   EXPECT_EQ(request.mSpectrumCount, 0);
+  // The size argument is not the record's: any size gets the same answer.
+  for (int64_t size : {int64_t(0), int64_t(-1), int64_t(3), int64_t(1) << 40}) {
+    plugin->RenderWindowed(&levels);
+    SampleRequest sized{};
+    sized.mWaveformCapacity = 1024;
+    sized.mWaveform = waveform;
+    sized.mSpectrumCapacity = 1024;
+    sized.mSpectrum = spectrum;
+    EXPECT_EQ(engine.CallHost(kCodeGetSamples, &sized, size), 0) << size;
+    EXPECT_EQ(sized.mWaveformCount, 512) << size;
+    EXPECT_EQ(sized.mSpectrumCount, 256) << size;
+  }
   plugin->SetCore(nullptr);
   plugin->Destroy();
 }
@@ -384,7 +427,7 @@ TEST_F(PluginObjectTest, TwoObjectsShareOneHost) {
   EXPECT_EQ(engine.Count(FakeEngineCall::kDestroy), 0);
   LRESULT value = 7;
   EXPECT_EQ(second->OnWindowMessage(kPacingMessage, 0, kPacingParam, &value), S_FALSE);
-  EXPECT_EQ(value, 0);
+  EXPECT_EQ(value, -1);
   EXPECT_EQ(second->GetCurrentPreset(), 0);
   EXPECT_EQ(second->SetCurrentPreset(3), S_OK);
   EXPECT_EQ(second->RenderWindowed(&levels), S_OK);
@@ -392,6 +435,111 @@ TEST_F(PluginObjectTest, TwoObjectsShareOneHost) {
   EXPECT_EQ(PlayerHost::Shared(), host);
   first->Destroy();
   EXPECT_EQ(engine.Count(FakeEngineCall::kDestroy), 1);
+}
+
+TEST_F(PluginObjectTest, AnObjectReusedAfterGivingUpItsShareTakesOneAgain) {
+  auto first = MakePluginWithFakeEngine(false);
+  PlayerHost* host = first->Host();
+  auto second = std::make_unique<PluginObject>(false);
+  second->Create(pane.Get());
+  ASSERT_EQ(RenderUntilAttached(*second, levels, 5), 3);
+  second->Destroy();
+  ASSERT_EQ(second->Host(), nullptr);
+
+  TestWindow otherPane{50, 50, 320, 240};
+  second->Create(otherPane.Get());
+  EXPECT_EQ(second->Host(), host);
+  EXPECT_EQ(host->GetRefCount(), 2);
+  EXPECT_EQ(RenderUntilAttached(*second, levels, 5), 3);
+  EXPECT_EQ(host->GetWindow(), otherPane.Get());
+  // A second Create on the same object takes no second share.
+  second->Create(otherPane.Get());
+  EXPECT_EQ(host->GetRefCount(), 2);
+  second.reset();
+  EXPECT_EQ(host->GetRefCount(), 1);
+  first->Destroy();
+}
+
+TEST_F(PluginObjectTest, RefusedAttachesAreRetriedOncePerRestartDelay) {
+  struct Case {
+    const char* what;
+    bool mediaCenter;
+    int32_t refusals;
+    int renderCalls;
+    std::vector<int> attachCalls;  // render calls that attach
+    bool takenAtLast;
+  };
+  const Case cases[] = {
+      {"first attach refused", false, 1, 12, {3, 6}, true},
+      {"three refused", false, 3, 14, {3, 6, 9, 12}, true},
+      {"Media Center", true, 1, 45, {20, 40}, true},
+      {"refused for ever", false, INT32_MAX, 300, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine.Reset();
+    engine.mAttachesToRefuse = c.refusals;
+    auto plugin = MakePluginWithFakeEngine(c.mediaCenter);
+    plugin->Create(pane.Get());
+    std::vector<int> attachCalls;
+    int pacingStartedAt = 0;
+    for (int call = 1; call <= c.renderCalls; ++call) {
+      const int before = engine.Count(FakeEngineCall::kSetTarget);
+      plugin->RenderWindowed(&levels);
+      if (engine.Count(FakeEngineCall::kSetTarget) > before) attachCalls.push_back(call);
+      if (pacingStartedAt == 0 && plugin->Host()->GetPacingThreadId() != 0) pacingStartedAt = call;
+    }
+    if (c.attachCalls.empty()) {
+      // One attempt per delay, and nothing started for an engine that never
+      // takes the window.
+      EXPECT_EQ(int(attachCalls.size()), c.renderCalls / PluginObject::kPlayerRestartDelay);
+      EXPECT_EQ(pacingStartedAt, 0);
+    } else {
+      EXPECT_EQ(attachCalls, c.attachCalls);
+      EXPECT_EQ(pacingStartedAt, c.attachCalls.back()) << "pacing before the engine took the window";
+    }
+    EXPECT_EQ(engine.Count(FakeEngineCall::kCreate), 1);
+    LRESULT value = 0;
+    EXPECT_EQ(plugin->OnWindowMessage(WM_PAINT, 0, 0, &value), c.takenAtLast ? S_OK : S_FALSE);
+    plugin->Destroy();
+  }
+}
+
+TEST_F(PluginObjectTest, ARefusedReattachWithinAFrameIsRetriedAfterTheDelay) {
+  auto plugin = MakePluginWithFakeEngine(false);
+  plugin->Create(pane.Get());
+  ASSERT_EQ(RenderUntilAttached(*plugin, levels, 5), 3);
+  // The frame's first client rectangle re-attaches; the engine refuses it.
+  engine.mAttachesToRefuse = 1;
+  const int before = engine.Count(FakeEngineCall::kSetTarget);
+  EXPECT_EQ(plugin->OnWindowMessage(kPacingMessage, 0, kPacingParam, nullptr), S_OK);
+  ASSERT_EQ(engine.Count(FakeEngineCall::kSetTarget), before + 1);
+  EXPECT_EQ(plugin->OnWindowMessage(WM_PAINT, 0, 0, nullptr), S_FALSE);
+  EXPECT_EQ(RenderUntilAttached(*plugin, levels, 5), 3);
+  EXPECT_EQ(plugin->OnWindowMessage(WM_PAINT, 0, 0, nullptr), S_OK);
+  plugin->Destroy();
+}
+
+TEST_F(PluginObjectTest, MonoMediaHandsOnRowZeroForBothChannels) {
+  auto plugin = MakePluginWithFakeEngine(false);
+  PlayerCoreLog log;
+  plugin->SetCore(std::make_unique<FakePlayerCore>(log));
+  TimedLevel frame = UniformLevels(200, 10);
+  std::memset(frame.waveform[1], 0, SA_BUFFER_SIZE);
+  std::memset(frame.frequency[1], 0xFF, SA_BUFFER_SIZE);
+  const AudioHandoff& audio = plugin->Host()->GetAudio();
+  struct Case {
+    LONG channels;
+    float waveform, spectrum;
+  };
+  for (const Case& c :
+       {Case{1, 0.0027f * (200 + 200 - 254), 0.2f * 20}, Case{2, 0.0027f * (200 - 254), 0.2f * 265}}) {
+    EXPECT_EQ(plugin->MediaInfo(c.channels), S_OK);
+    plugin->RenderWindowed(&frame);
+    EXPECT_FLOAT_EQ(audio.Waveform()[7], c.waveform) << c.channels;
+    EXPECT_FLOAT_EQ(audio.Spectrum()[7], c.spectrum) << c.channels;
+  }
+  plugin->SetCore(nullptr);
 }
 
 TEST_F(PluginObjectTest, ProductNameAndMediaCenterPath) {

@@ -91,9 +91,13 @@ std::string Narrow16(const std::u16string& text) {
   return std::string(text.begin(), text.end());
 }
 
+constexpr int32_t kRefusedAttach = 55097;
+
 void CheckEngineRun(ClientChecks& checks, TestEngineControl& engine, HWND pane, bool mediaCenter,
-                    int attachedAt, const TimedLevel& levels) {
-  checks.Expect(attachedAt == (mediaCenter ? 20 : 3), "engine attached on the delayed render call",
+                    int refusedAttaches, int attachedAt, const TimedLevel& levels) {
+  // Each refused attach is tried again one restart delay later.
+  const int delay = mediaCenter ? 20 : 3;
+  checks.Expect(attachedAt == delay * (refusedAttaches + 1), "engine attached on the delayed render call",
                 std::to_string(attachedAt));
 
   const auto creates = engine.CallsOf(kTestEngineCreate);
@@ -106,9 +110,23 @@ void CheckEngineRun(ClientChecks& checks, TestEngineControl& engine, HWND pane, 
   if (!creates.empty()) checks.Expect(creates[0].text == hostText, "host text", "'" + creates[0].text + "'");
 
   const auto targets = engine.CallsOf(kTestEngineSetTarget);
-  checks.Expect(
-      !targets.empty() && targets[0].pointer == pane && targets[0].flags == 0x4 && targets[0].result == 0,
-      "attached to the pane as a window target");
+  bool attachesAsExpected = int(targets.size()) > refusedAttaches;
+  for (int i = 0; attachesAsExpected && i <= refusedAttaches; ++i) {
+    const int64_t expectedResult = i < refusedAttaches ? kRefusedAttach : 0;
+    attachesAsExpected =
+        targets[i].pointer == pane && targets[i].flags == 0x4 && targets[i].result == expectedResult;
+  }
+  checks.Expect(attachesAsExpected, "attached to the pane as a window target",
+                std::to_string(refusedAttaches) + " refused first");
+
+  // Pacing starts with the attach the engine took, not before.
+  bool taken = false;
+  bool steppedBeforeTaken = false;
+  for (const auto& call : engine.Calls()) {
+    if (call.kind == kTestEngineSetTarget && call.pointer == pane && call.result == 0) taken = true;
+    if (call.kind == kTestEngineStep && !taken) steppedBeforeTaken = true;
+  }
+  checks.Expect(!steppedBeforeTaken, "no step before the engine took the pane");
 
   const auto tracks = engine.CallsOf(kTestEngineSend, kCodeTrack);
   checks.Expect(!tracks.empty(), "told the track");
@@ -187,6 +205,7 @@ void RunPlayer(ClientChecks& checks, const PlayerRunOptions& options) {
     }
     engine.Reset();
     engine.QueueSampleRequest(512, 256, kTestEngineEveryStep);
+    if (options.refusedAttaches > 0) engine.RefuseAttaches(options.refusedAttaches, kRefusedAttach);
     if (options.engine == EngineExpectation::kMisbehaves) {
       engine.QueueSampleRequest(-7, 100000, kTestEngineEveryStep | kTestEngineNullSpectrum);
       engine.QueueSampleRequest(INT32_MAX, -1, kTestEngineEveryStep | kTestEngineNullWaveform);
@@ -243,24 +262,33 @@ void RunPlayer(ClientChecks& checks, const PlayerRunOptions& options) {
   const TimedLevel levels = PatternFrame();
   int attachedAt = 0;
   int failedRenders = 0;
+  int paintsMisanswered = 0;
   for (int call = 1; call <= options.renderCalls; ++call) {
     TimedLevel frame = levels;
     if (effects->RenderWindowed(&frame, TRUE) != S_OK) ++failedRenders;
     if (engineRuns && attachedAt == 0) {
       for (const auto& target : engine.CallsOf(kTestEngineSetTarget)) {
-        if (target.pointer == pane) attachedAt = call;
+        if (target.pointer == pane && target.result == 0) attachedAt = call;
       }
     }
+    // The pane is the plug-in's to paint only while the engine draws into it.
+    LRESULT paintResult = 0;
+    const HRESULT paint = effects->OnWindowMessage(WM_PAINT, 0, 0, &paintResult);
+    if (paint != (attachedAt != 0 ? S_OK : S_FALSE)) ++paintsMisanswered;
     PumpMessages(15);
   }
   checks.Expect(failedRenders == 0, "every render call succeeds", std::to_string(failedRenders));
+  if (options.engine != EngineExpectation::kMisbehaves) {
+    checks.Expect(paintsMisanswered == 0, "paint handled exactly while the engine has the pane",
+                  std::to_string(paintsMisanswered) + " wrong");
+  }
 
   LRESULT result = 0;
   checks.Expect(effects->OnWindowMessage(WM_USER + 9, 0, 0, &result) == S_FALSE,
                 "unknown messages stay the player's");
 
   if (options.engine == EngineExpectation::kRuns)
-    CheckEngineRun(checks, engine, pane, mediaCenter, attachedAt, levels);
+    CheckEngineRun(checks, engine, pane, mediaCenter, options.refusedAttaches, attachedAt, levels);
   if (options.engine == EngineExpectation::kMisbehaves) {
     checks.Expect(!engine.CallsOf(kTestEngineStep).empty(), "a misbehaving engine still runs");
   }

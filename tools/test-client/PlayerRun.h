@@ -19,6 +19,8 @@ struct PlayerRunOptions {
   // The installed engine library, loaded first so its answers can be set.
   std::wstring enginePath;
   int renderCalls = 60;
+  // The engine refuses this many attaches before it takes the pane.
+  int refusedAttaches = 0;
 };
 
 void RunPlayer(ClientChecks& checks, const PlayerRunOptions& options);

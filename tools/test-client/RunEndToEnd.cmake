@@ -64,6 +64,7 @@ install_product("${good}")
 run_step("player with the test engine" 0 wine test-client.exe play "${engine_windows_path}")
 run_step("Media Center with the test engine" 0 wine mediacenter/ehshell.exe play "${engine_windows_path}")
 run_step("misbehaving engine" 0 wine test-client.exe misbehave "${engine_windows_path}")
+run_step("engine refusing its first attach" 0 wine test-client.exe play-refused "${engine_windows_path}")
 
 engine_txt_for(Missing.dll missing_library)
 engine_txt_for(TestEngineInitFails.dll init_fails)

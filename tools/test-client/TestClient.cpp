@@ -5,6 +5,7 @@
 //   test-client typelib <module path>       the embedded type library
 //   test-client play <engine path>          a run with the test engine
 //   test-client misbehave <engine path>     a run with an engine answering badly
+//   test-client play-refused <engine path>  a run whose engine refuses its first attach
 //   test-client play-without-engine         a run with a broken or no installation
 //
 // Named ehshell.exe, the client is Media Center. Exit code 0 when every
@@ -44,9 +45,10 @@ int wmain(int argc, wchar_t** argv) {
     CheckUnregistered(checks);
   } else if (mode == L"typelib") {
     CheckTypeLibrary(checks, argument);
-  } else if (mode == L"play" || mode == L"misbehave") {
+  } else if (mode == L"play" || mode == L"misbehave" || mode == L"play-refused") {
     PlayerRunOptions options;
-    options.engine = mode == L"play" ? EngineExpectation::kRuns : EngineExpectation::kMisbehaves;
+    options.engine = mode == L"misbehave" ? EngineExpectation::kMisbehaves : EngineExpectation::kRuns;
+    options.refusedAttaches = mode == L"play-refused" ? 1 : 0;
     options.enginePath = argument;
     RunPlayer(checks, options);
   } else if (mode == L"play-without-engine") {
@@ -54,9 +56,9 @@ int wmain(int argc, wchar_t** argv) {
     options.engine = EngineExpectation::kAbsent;
     RunPlayer(checks, options);
   } else {
-    std::fprintf(
-        stderr,
-        "usage: test-client registered|unregistered|typelib|play|misbehave|play-without-engine ...\n");
+    std::fprintf(stderr,
+                 "usage: test-client registered|unregistered|typelib|play|misbehave|play-refused|"
+                 "play-without-engine ...\n");
     return 2;
   }
   CoUninitialize();

@@ -68,6 +68,8 @@ struct EngineState {
   int32_t createId = kTestEngineAutoId;
   int32_t nextId = 1;
   int32_t setTargetResult = 0;
+  int32_t attachesToRefuse = 0;
+  int32_t refusedAttachResult = 0;
   int32_t stepPeriod = 10;
   std::map<uint32_t, int64_t> sendAnswers;
   std::map<uint32_t, std::deque<int64_t>> queuedSendAnswers;
@@ -88,6 +90,8 @@ struct EngineState {
     createId = kTestEngineAutoId;
     nextId = 1;
     setTargetResult = 0;
+    attachesToRefuse = 0;
+    refusedAttachResult = 0;
     stepPeriod = 10;
     sendAnswers.clear();
     queuedSendAnswers.clear();
@@ -190,7 +194,12 @@ int32_t SetTarget(int32_t instanceId, void* target, int64_t extra, uint32_t flag
   int32_t result;
   {
     std::lock_guard<std::mutex> guard(State().lock);
-    result = State().setTargetResult;
+    EngineState& state = State();
+    result = state.setTargetResult;
+    if (target && state.attachesToRefuse > 0) {
+      --state.attachesToRefuse;
+      result = state.refusedAttachResult;
+    }
   }
   if (!IsKnownTarget(target, flags)) result = kTestEngineUnknownTarget;
   TestEngineCall call = MakeCall(kTestEngineSetTarget, instanceId);
@@ -429,6 +438,12 @@ TEST_ENGINE_EXPORT void TestEngine_SetCreateAnswer(int32_t result, int32_t insta
 TEST_ENGINE_EXPORT void TestEngine_SetTargetAnswer(int32_t result) {
   std::lock_guard<std::mutex> guard(State().lock);
   State().setTargetResult = result;
+}
+
+TEST_ENGINE_EXPORT void TestEngine_RefuseAttaches(int32_t count, int32_t result) {
+  std::lock_guard<std::mutex> guard(State().lock);
+  State().attachesToRefuse = count;
+  State().refusedAttachResult = result;
 }
 
 TEST_ENGINE_EXPORT void TestEngine_SetStepPeriod(int32_t period) {

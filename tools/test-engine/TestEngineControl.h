@@ -116,6 +116,9 @@ using TestEngineSetObserverFn = void (*)(TestEngineObserver observer, void* cont
 using TestEngineSetGetAPIAnswerFn = void (*)(int32_t result, int32_t giveTable);
 using TestEngineSetCreateAnswerFn = void (*)(int32_t result, int32_t instanceId);
 using TestEngineSetTargetAnswerFn = void (*)(int32_t result);
+// The next count SetTarget calls with a target (attaches, not detaches)
+// answer result instead of the standing answer.
+using TestEngineRefuseAttachesFn = void (*)(int32_t count, int32_t result);
 using TestEngineSetStepPeriodFn = void (*)(int32_t period);
 // code 0: the answer for every code that has none of its own.
 using TestEngineSetSendAnswerFn = void (*)(uint32_t code, int64_t answer);
@@ -153,6 +156,7 @@ class TestEngineControl {
     Get(module, "TestEngine_SetGetAPIAnswer", SetGetAPIAnswer);
     Get(module, "TestEngine_SetCreateAnswer", SetCreateAnswer);
     Get(module, "TestEngine_SetTargetAnswer", SetTargetAnswer);
+    Get(module, "TestEngine_RefuseAttaches", RefuseAttaches);
     Get(module, "TestEngine_SetStepPeriod", SetStepPeriod);
     Get(module, "TestEngine_SetSendAnswer", SetSendAnswer);
     Get(module, "TestEngine_QueueSendAnswer", QueueSendAnswer);
@@ -193,6 +197,7 @@ class TestEngineControl {
   TestEngineSetGetAPIAnswerFn SetGetAPIAnswer = nullptr;
   TestEngineSetCreateAnswerFn SetCreateAnswer = nullptr;
   TestEngineSetTargetAnswerFn SetTargetAnswer = nullptr;
+  TestEngineRefuseAttachesFn RefuseAttaches = nullptr;
   TestEngineSetStepPeriodFn SetStepPeriod = nullptr;
   TestEngineSetSendAnswerFn SetSendAnswer = nullptr;
   TestEngineQueueSendAnswerFn QueueSendAnswer = nullptr;
