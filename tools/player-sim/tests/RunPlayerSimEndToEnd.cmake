@@ -1,10 +1,14 @@
 # End to end in a Wine prefix of its own: regsvr32 registers the plug-in,
 # the sample engine is installed as the product, and the player simulator
-# plays through them: in-process checks, the Media Center case, bad audio
+# plays through them: in-process checks, the Media Center case, the picture
+# as the player's URL, as a path and as bytes that are no image, bad audio
 # input, and a player left without a working engine.
 #
 # cmake -DBIN=<programs> -DPLUGIN=<BC_WMP.x64.dll> -DPRODUCT=<staged product folder>
 #       -DDATA=<test data> -DPREFIX=<Wine prefix> -DSCRATCH=<folder> -P RunPlayerSimEndToEnd.cmake
+
+# The prefix's user folders link into the real home folder: never follow links.
+cmake_policy(SET CMP0009 NEW)
 
 set(wine_env ${CMAKE_COMMAND} -E env WINEPREFIX=${PREFIX} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=d)
 
