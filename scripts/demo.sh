@@ -3,7 +3,9 @@
 # BC_WMP.x64.dll in a fresh Wine prefix, installs the sample engine as the
 # Lumatide product, and lets the player simulator play a tune (or AUDIO_FILE,
 # WAV or Ogg Vorbis) through it for about ten seconds under a virtual display,
-# with one trip into full screen and back. Pictures land in demo-out/.
+# with one trip into full screen and back. The tune's cover is served as the
+# player serves embedded pictures, under a vnd.ms.wmhtml:// URL that only
+# the player's process answers. Pictures land in demo-out/.
 #
 # usage: scripts/demo.sh [AUDIO_FILE]
 set -euo pipefail
@@ -78,15 +80,24 @@ if ((${#audio[@]})); then
 fi
 echo "demo: playing ${audio[0]:-the synthesised tune} for 10 seconds (full screen from 4 s to 7 s)"
 status=0
+summary=$root/build/demo-summary.txt
 xvfb-run -a -s "-screen 0 1280x800x24" \
   wine "$bin/player-sim.exe" "${wine_audio[@]}" --seconds 10 --screenshot-every 1 \
-  --out "$(windows_path "$run")" --script "4:alt+enter,7:alt+enter" || status=$?
+  --out "$(windows_path "$run")" --script "4:alt+enter,7:alt+enter" | tee "$summary" || status=$?
 wineserver -w
 
 if ((status != 0)); then
   echo "demo: the player simulator ended with exit code $status" >&2
   rm -rf "$run"
   exit "$status"
+fi
+if ((${#audio[@]} == 0)); then
+  if ! grep -q 'embedded picture *vnd\.ms\.wmhtml://' "$summary" || ! grep -q 'album art' "$summary"; then
+    echo "demo: the engine did not show the cover served under vnd.ms.wmhtml" >&2
+    rm -rf "$run"
+    exit 3
+  fi
+  echo "demo: the engine shows the cover that the player served under vnd.ms.wmhtml"
 fi
 rm -rf "$root/demo-out"
 mv "$run" "$root/demo-out"

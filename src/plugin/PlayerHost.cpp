@@ -65,8 +65,9 @@ int32_t PlayerHost::OnGetSamples(void* request) {
 }
 
 void PlayerHost::UpdateTrack(MediaItem* media) {
-  mTrack.Update(media, gSystemFileProbe);
+  mTrack.Update(media, gSystemFileProbe, mArtFiles);
   SendTrack();
+  mArtFiles.DeleteAllBut(mTrack.AlbumArtPath());
 }
 
 void PlayerHost::SendTrack() {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "host/EngineHost.h"
+#include "plugin/AlbumArtFiles.h"
 #include "plugin/AudioHandoff.h"
 #include "plugin/TimedLevel.h"
 #include "plugin/TrackRecords.h"
@@ -34,7 +35,8 @@ class PlayerHost : public EngineHost {
   // 'GetS': a negative capacity or a missing destination receives nothing.
   int32_t OnGetSamples(void* request) override;
 
-  // media null forgets the track; sends both records to a running engine.
+  // media null forgets the track; sends both records to a running engine,
+  // then deletes the album-art file of the track before.
   void UpdateTrack(MediaItem* media);
   void SendTrack();
   void SendInsets();
@@ -55,6 +57,8 @@ class PlayerHost : public EngineHost {
  private:
   int32_t mCurrentPreset = 0;
   AudioHandoff mAudio;
+  // Before mTrack: the record names one of these files until it goes.
+  AlbumArtFiles mArtFiles;
   TrackRecords mTrack;
   char mLanguageName[64] = {};
   LCID mLocaleId = 0;

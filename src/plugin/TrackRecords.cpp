@@ -7,6 +7,7 @@
 #include "files/BCFileSpec.h"
 #include "plugin/FileProbe.h"
 #include "plugin/MediaItem.h"
+#include "plugin/PictureCopier.h"
 #include "text/TextFunctions.h"
 
 namespace {
@@ -19,6 +20,9 @@ constexpr int kFirstFolderCandidate = 3;
 // Collection ids this short cannot name an album-art file.
 constexpr int kShortestCollectionId = 3;
 constexpr int kShortestArtPath = 5;
+// A collection id holding one of these could lead the search out of the
+// track's folder.
+constexpr char kPathCharacters[] = "\\/:";
 
 constexpr const char16_t* kArtistAttributes[] = {u"Artist", u"WM/AlbumArtist", u"Author",
                                                  u"WM/OriginalArtist"};
@@ -53,6 +57,31 @@ bool CopyAttributeToField(MediaItem& media, const char16_t* name,
   return count > 0;
 }
 
+bool IsSchemeLetter(char16_t unit) {
+  return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z');
+}
+
+// A scheme of two or more characters before the colon: "C:" is a drive.
+bool IsUrl(const std::u16string& text) {
+  if (text.empty() || !IsSchemeLetter(text[0])) return false;
+  for (size_t i = 1; i < text.size(); ++i) {
+    const char16_t unit = text[i];
+    if (unit == u':') return i >= 2;
+    const bool schemeUnit = IsSchemeLetter(unit) || (unit >= u'0' && unit <= u'9') || unit == u'+' ||
+                            unit == u'-' || unit == u'.';
+    if (!schemeUnit) return false;
+  }
+  return false;
+}
+
+bool CanNameArtFile(const UtilStr& collectionId) {
+  if (collectionId.mLength < kShortestCollectionId) return false;
+  for (int i = 0; i < collectionId.mLength; ++i) {
+    if (std::strchr(kPathCharacters, collectionId.mText[i]) != nullptr) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 TrackRecords::TrackRecords() {
@@ -78,18 +107,27 @@ void TrackRecords::SetAlbumArt(const UtilStr& path) {
   mAlbumArtRecord.mPath = mAlbumArtPath.mText;
 }
 
-void TrackRecords::Update(MediaItem* media, FileProbe& probe) {
+void TrackRecords::Update(MediaItem* media, FileProbe& probe, PictureCopier& copier) {
   Clear();
   if (media == nullptr) return;
 
-  std::u16string pictureUrl;
-  if (media->GetPictureUrl(&pictureUrl)) {
-    UtilStr url;
-    url.AppendWide(pictureUrl.c_str());
-    SetAlbumArt(url);
-  }
+  TakeEmbeddedPicture(*media, copier);
   if (mAlbumArtPath.mLength == 0) FindAlbumArtBeside(*media, probe);
   FillTexts(*media);
+}
+
+void TrackRecords::TakeEmbeddedPicture(MediaItem& media, PictureCopier& copier) {
+  std::u16string pictureUrl;
+  if (!media.GetPictureUrl(&pictureUrl)) return;
+  UtilStr path;
+  // The player serves its embedded pictures inside its own process: no
+  // engine could open such a URL as a file.
+  if (IsUrl(pictureUrl)) {
+    if (!copier.CopyToFile(pictureUrl.c_str(), &path)) return;
+  } else {
+    path.AppendWide(pictureUrl.c_str());
+  }
+  SetAlbumArt(path);
 }
 
 void TrackRecords::FindAlbumArtBeside(MediaItem& media, FileProbe& probe) {
@@ -97,15 +135,17 @@ void TrackRecords::FindAlbumArtBeside(MediaItem& media, FileProbe& probe) {
   std::u16string sourceUrl;
   if (!media.GetSourceUrl(&sourceUrl)) return;
 
-  BCFileSpec candidate;
-  candidate.SetWidePath(sourceUrl.c_str());
-  const int first = collectionId.mLength >= kShortestCollectionId ? 0 : kFirstFolderCandidate;
+  BCFileSpec track;
+  track.SetWidePath(sourceUrl.c_str());
+  const int first = CanNameArtFile(collectionId) ? 0 : kFirstFolderCandidate;
   for (int i = first; i < static_cast<int>(std::size(kArtCandidates)); ++i) {
     UtilStr name;
     if (i < kFirstFolderCandidate)
       name.AppendFormat(kArtCandidates[i], collectionId.mText);
     else
       name.Assign(kArtCandidates[i]);
+    // Every candidate sits beside the track, whatever the one before named.
+    BCFileSpec candidate(track);
     if (!candidate.SetName(name, false)) return;
     if (probe.Exists(candidate) == ExistsFile) {
       UtilStr path;

@@ -10,6 +10,7 @@
 
 class FileProbe;
 class MediaItem;
+class PictureCopier;
 
 // Text fields are UTF-16 with a terminating zero unit.
 struct TrackRecord {
@@ -55,7 +56,8 @@ class TrackRecords {
   TrackRecords& operator=(const TrackRecords&) = delete;
 
   // Rebuilds both records from the media, or empties them when it is null.
-  void Update(MediaItem* media, FileProbe& probe);
+  // A picture URL that is not a local path is read through copier.
+  void Update(MediaItem* media, FileProbe& probe, PictureCopier& copier);
   // Texts shorter than 5 bytes mean no picture.
   void SetAlbumArt(const UtilStr& path);
 
@@ -65,6 +67,7 @@ class TrackRecords {
 
  private:
   void Clear();
+  void TakeEmbeddedPicture(MediaItem& media, PictureCopier& copier);
   void FindAlbumArtBeside(MediaItem& media, FileProbe& probe);
   void FillTexts(MediaItem& media);
 

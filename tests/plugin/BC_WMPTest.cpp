@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "AllocationCounter.h"
+#include "EmbeddedPictures.h"
 #include "FakeEngine.h"
 #include "PluginTestSupport.h"
 #include "SimCore.h"
@@ -208,7 +209,24 @@ TEST_F(BC_WMPTest, EffectGettersCheckTheirPointers) {
   EXPECT_EQ(info, nullptr);
 }
 
+// Lives longest: every COM object of the test is gone before it ends.
+class ComApartment {
+ public:
+  ComApartment() : mResult(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+  ~ComApartment() {
+    if (SUCCEEDED(mResult)) CoUninitialize();
+  }
+  ComApartment(const ComApartment&) = delete;
+  ComApartment& operator=(const ComApartment&) = delete;
+
+ private:
+  HRESULT mResult;
+};
+
 TEST_F(BC_WMPTest, PlayerCoreEventsAndMediaThroughCom) {
+  ComApartment apartment;
+  player_sim::PictureNamespace pictures;
+  ASSERT_TRUE(pictures.Registered());
   TestWindow pane{100, 100, 640, 480};
   ComPtr<IWMPEffects2> effects = CreateEffects();
   PluginObject& plugin = static_cast<BC_WMP*>(effects.Get())->Plugin();
@@ -234,17 +252,21 @@ TEST_F(BC_WMPTest, PlayerCoreEventsAndMediaThroughCom) {
                             {L"Author", L"Art\xD800ist"},
                             {L"WM/AlbumTitle", L"Album"},
                             {L"WM/Year", L"1999"}};
-  description.pictureUrl = L"vnd.ms.wmhtml://localhost/WMP{0A1B2C3D-0000-1111-2222-333344445555}.jpg";
   description.pictureMimeType = L"image/jpeg";
+  description.pictureUrl = player_sim::ServePicture("\xFF\xD8 cover", description.pictureMimeType);
   ComPtr<player_sim::SimMedia> media = player_sim::SimMedia::Create(description);
   EXPECT_EQ(effects->NotifyNewMedia(media.Get()), S_OK);
   const TrackRecords& records = plugin.Host()->GetTrackRecords();
   EXPECT_EQ(std::u16string(records.Track().mTitle), std::u16string(255, u'T'));
   EXPECT_EQ(records.Track().mYear, 1999);
   EXPECT_EQ(std::u16string(records.Track().mAlbum), u"Album");
-  EXPECT_STREQ(records.CoverArt().mPath,
-               "vnd.ms.wmhtml://localhost/WMP{0A1B2C3D-0000-1111-2222-333344445555}.jpg");
+  // The player's picture URL names no file: the engine gets a copy of its own.
+  ASSERT_NE(records.CoverArt().mPath, nullptr);
+  const std::string artPath = records.CoverArt().mPath;
+  EXPECT_NE(artPath.find("\\Lumatide Art "), std::string::npos) << artPath;
+  EXPECT_NE(GetFileAttributesA(artPath.c_str()), INVALID_FILE_ATTRIBUTES) << artPath;
   EXPECT_EQ(effects->NotifyNewMedia(nullptr), S_OK);
+  EXPECT_EQ(GetFileAttributesA(artPath.c_str()), INVALID_FILE_ATTRIBUTES) << "gone with the track";
   EXPECT_EQ(records.Track().mTitle[0], 0);
 
   // Events reach the plug-in through the connection point.

@@ -1,5 +1,5 @@
-// A media object made of a table of attributes, and a disk made of a table of
-// paths, for the track update.
+// A media object made of a table of attributes, a disk made of a table of
+// paths, and a picture copier made of a table of URLs, for the track update.
 #pragma once
 
 #include <map>
@@ -9,6 +9,7 @@
 
 #include "plugin/FileProbe.h"
 #include "plugin/MediaItem.h"
+#include "plugin/PictureCopier.h"
 
 class FakeMedia : public MediaItem {
  public:
@@ -54,4 +55,19 @@ class FakeDisk : public FileProbe {
   std::set<std::string> mFiles;
   std::set<std::string> mFolders;
   std::vector<std::string> mAsked;
+};
+
+class FakePictureCopier : public PictureCopier {
+ public:
+  bool CopyToFile(const char16_t* url, UtilStr* path) override {
+    mAsked.push_back(url);
+    auto found = mServed.find(url);
+    if (found == mServed.end()) return false;
+    path->Assign(found->second.c_str());
+    return true;
+  }
+
+  // URL and the path of the file it would be copied to.
+  std::map<std::u16string, std::string> mServed;
+  std::vector<std::u16string> mAsked;
 };

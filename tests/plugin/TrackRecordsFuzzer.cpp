@@ -59,8 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   finish();
 
   FakeDisk disk;
+
+  FakePictureCopier copier;
   TrackRecords records;
-  records.Update(&media, disk);
+  records.Update(&media, disk, copier);
   const TrackRecord& track = records.Track();
   if (track.mRecordSize != 3100 || track.mHeaderValue != 224) std::abort();
   if (!FieldEnds(track.mTitle) || !FieldEnds(track.mArtists) || !FieldEnds(track.mAlbum)) std::abort();

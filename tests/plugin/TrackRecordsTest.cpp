@@ -113,8 +113,9 @@ TEST(TrackRecords, TrackRecordBytesForMetadataCases) {
     FakeMedia media;
     for (const auto& [name, value] : c.attributes) media.Set(name, value);
     FakeDisk disk;
+    FakePictureCopier copier;
     TrackRecords records;
-    records.Update(&media, disk);
+    records.Update(&media, disk, copier);
     const TrackRecord& track = records.Track();
     EXPECT_EQ(track.mYear, c.year) << c.what;
     EXPECT_EQ(Narrow(FieldText(track.mTitle)), Narrow(c.title)) << c.what;
@@ -129,8 +130,9 @@ TEST(TrackRecords, LoneSurrogatesInJoinedArtistsStayInsideTheField) {
   FakeMedia media;
   media.Set(u"Artist", Repeated(u'\xD800', 10000)).Set(u"Author", u"\xDFFF" + Repeated(u'b', 400));
   FakeDisk disk;
+  FakePictureCopier copier;
   TrackRecords records;
-  records.Update(&media, disk);
+  records.Update(&media, disk, copier);
   const std::u16string artists = FieldText(records.Track().mArtists);
   EXPECT_LE(artists.size(), 255u);
   EXPECT_EQ(records.Track().mArtists[255], 0);
@@ -142,71 +144,144 @@ struct ArtCase {
   std::u16string collectionId;
   bool hasPicture;
   std::u16string pictureUrl;
-  bool hasSource;
+  std::string copiedTo;  // the copier's file for the picture URL; empty: it cannot copy
+  bool copyAsked;
   std::vector<std::string> files;
   std::vector<std::string> folders;
   std::vector<std::string> expectedAsked;
   std::string expectedPath;
+  bool hasSource = true;
 };
 
-TEST(TrackRecords, AlbumArtSearchOrder) {
-  const std::u16string id = u"{0A1B2C3D-0000-1111-2222-333344445555}";
+std::u16string Wide(const std::string& text) {
+  return std::u16string(text.begin(), text.end());
+}
+
+TEST(TrackRecords, AlbumArtFromTheEmbeddedPictureOrBesideTheTrack) {
+  const std::string id = "{0A1B2C3D-0000-1111-2222-333344445555}";
   const std::string folder = "C:\\Music\\Album\\";
-  const std::string large = folder + "AlbumArt_{0A1B2C3D-0000-1111-2222-333344445555}_Large.jpg";
-  const std::string medium = folder + "AlbumArt_{0A1B2C3D-0000-1111-2222-333344445555}.jpg";
-  const std::string small = folder + "AlbumArt_{0A1B2C3D-0000-1111-2222-333344445555}_Small.jpg";
+  const std::string large = folder + "AlbumArt_" + id + "_Large.jpg";
+  const std::string medium = folder + "AlbumArt_" + id + ".jpg";
+  const std::string small = folder + "AlbumArt_" + id + "_Small.jpg";
   const std::string folderJpg = folder + "Folder.jpg";
   const std::string folderPng = folder + "Folder.png";
-  const std::string embedded = "vnd.ms.wmhtml://localhost/WMP{0A1B2C3D-0000-1111-2222-333344445555}.jpg";
+  const std::string embedded = "vnd.ms.wmhtml://localhost/WMP" + id + ".jpg";
+  const std::string copy = "C:\\Users\\me\\Temp\\Lumatide Art 7.jpg";
   const ArtCase cases[] = {
       {"third candidate before Folder.jpg",
-       id,
+       Wide(id),
        false,
        u"",
-       true,
+       "",
+       false,
        {small, folderJpg},
        {},
        {large, medium, small},
        small},
-      {"first candidate wins", id, false, u"", true, {large, medium}, {}, {large}, large},
+      {"first candidate wins", Wide(id), false, u"", "", false, {large, medium}, {}, {large}, large},
       {"two-character id tries only the folder names",
        u"ab",
        false,
        u"",
-       true,
+       "",
+       false,
        {small, folderPng},
        {},
        {folderJpg, folderPng},
        folderPng},
-      {"no id", u"", false, u"", true, {}, {}, {folderJpg, folderPng}, ""},
+      {"no id", u"", false, u"", "", false, {}, {}, {folderJpg, folderPng}, ""},
       {"a folder of the name does not count",
        u"",
        false,
        u"",
-       true,
+       "",
+       false,
        {folderPng},
        {folderJpg},
        {folderJpg, folderPng},
        folderPng},
-      {"embedded picture first",
-       id,
+      {"an id with a backslash is not used",
+       u"{AB\\CD}",
+       false,
+       u"",
+       "",
+       false,
+       {},
+       {},
+       {folderJpg, folderPng},
+       ""},
+      {"an id with a slash is not used",
+       u"../../x",
+       false,
+       u"",
+       "",
+       false,
+       {folderJpg},
+       {},
+       {folderJpg},
+       folderJpg},
+      {"an id with a colon is not used",
+       u"D:cover",
+       false,
+       u"",
+       "",
+       false,
+       {},
+       {},
+       {folderJpg, folderPng},
+       ""},
+      {"the player's picture URL is copied to a file of our own",
+       Wide(id),
        true,
-       std::u16string(embedded.begin(), embedded.end()),
+       Wide(embedded),
+       copy,
        true,
        {large},
        {},
        {},
-       embedded},
-      {"a 4-character picture URL is no picture",
-       id,
+       copy},
+      {"a picture URL that cannot be copied leads to the search",
+       Wide(id),
        true,
-       u"a.jp",
+       Wide(embedded),
+       "",
        true,
        {medium},
        {},
        {large, medium},
        medium},
-      {"no source URL, no search", id, false, u"", false, {large}, {}, {}, ""},
+      {"other schemes are copied too", u"", true, u"file:///C:/art/cover.jpg", copy, true, {}, {}, {}, copy},
+      {"a plain path is used as it stands",
+       Wide(id),
+       true,
+       u"C:\\art\\cover.jpg",
+       "",
+       false,
+       {large},
+       {},
+       {},
+       "C:\\art\\cover.jpg"},
+      {"a share path is used as it stands",
+       u"",
+       true,
+       u"\\\\server\\art\\cover.jpg",
+       "",
+       false,
+       {},
+       {},
+       {},
+       "\\\\server\\art\\cover.jpg"},
+      {"a 4-character picture path is no picture",
+       Wide(id),
+       true,
+       u"a.jp",
+       "",
+       false,
+       {medium},
+       {},
+       {large, medium},
+       medium},
+      {"no source URL, no search", Wide(id), false, u"", "", false, {large}, {}, {}, "", false},
   };
   for (const ArtCase& c : cases) {
     FakeMedia media;
@@ -218,9 +293,12 @@ TEST(TrackRecords, AlbumArtSearchOrder) {
     FakeDisk disk;
     disk.mFiles.insert(c.files.begin(), c.files.end());
     disk.mFolders.insert(c.folders.begin(), c.folders.end());
+    FakePictureCopier copier;
+    if (!c.copiedTo.empty()) copier.mServed[c.pictureUrl] = c.copiedTo;
     TrackRecords records;
-    records.Update(&media, disk);
+    records.Update(&media, disk, copier);
     EXPECT_EQ(disk.mAsked, c.expectedAsked) << c.what;
+    EXPECT_EQ(copier.mAsked.size(), c.copyAsked ? 1u : 0u) << c.what;
     EXPECT_EQ(std::string(records.AlbumArtPath().mText), c.expectedPath) << c.what;
     const CoverArtRecord& art = records.CoverArt();
     if (c.expectedPath.empty()) {
@@ -241,10 +319,11 @@ TEST(TrackRecords, UpdateWithoutMediaForgetsTheTrack) {
   media.mHasPicture = true;
   media.mPictureUrl = u"C:\\art\\cover.jpg";
   FakeDisk disk;
+  FakePictureCopier copier;
   TrackRecords records;
-  records.Update(&media, disk);
+  records.Update(&media, disk, copier);
   ASSERT_EQ(records.CoverArt().mKind, 0x46696C38u);
-  records.Update(nullptr, disk);
+  records.Update(nullptr, disk, copier);
   const std::vector<uint8_t> empty = ExpectedTrackBytes(0, u"", u"", u"");
   EXPECT_EQ(0, std::memcmp(&records.Track(), empty.data(), empty.size()));
   const CoverArtRecord zero{};

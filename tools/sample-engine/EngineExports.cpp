@@ -77,6 +77,7 @@ extern "C" int32_t GetBCVisualAPI(int32_t version, VisualAPI** table, int64_t /*
   if (table == nullptr) return kErrBadArgument;
   *table = nullptr;
   if (version != kVisualAPIVersion) return kErrBadArgument;
+  sample_engine::EngineInstance::ReadAttachRefusals();
   *table = &sample_engine::gTable;
   return kOk;
 }

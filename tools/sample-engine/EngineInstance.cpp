@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cwchar>
 
 #include "SampleEngineProbe.h"
 #include "runtime/ResultCodes.h"
@@ -23,6 +24,14 @@ constexpr float kAutoGainFloor = 0.01f;
 constexpr float kMaxAutoGain = 4.0f;
 constexpr float kAutoGainSmoothing = 0.15f;
 constexpr uint64_t kProbeEveryFrames = 8;
+// The contract's window target: kind 0x4, with 0x400 when full screen. No
+// other kind or option bit is a window.
+constexpr uint32_t kWindowTargetKind = 0x4;
+constexpr uint32_t kFullScreenOption = 0x400;
+constexpr wchar_t kRefusedAttachesVariable[] = L"LUMATIDE_SAMPLE_ENGINE_REFUSED_ATTACHES";
+constexpr int kMostRefusedAttaches = 1000;
+
+int gRefusedAttachesLeft = 0;
 
 // Bar k covers spectrum cells [edge(k), edge(k + 1)): at least one cell each,
 // wider towards the high end, the last edge at 256.
@@ -51,11 +60,17 @@ EngineInstance::~EngineInstance() {
   ClearProbe(mTarget);
 }
 
+void EngineInstance::ReadAttachRefusals() {
+  wchar_t text[16] = L"";
+  const DWORD length = GetEnvironmentVariableW(kRefusedAttachesVariable, text, 16);
+  gRefusedAttachesLeft =
+      length == 0 || length >= 16
+          ? 0
+          : std::clamp(static_cast<int>(std::wcstol(text, nullptr, 10)), 0, kMostRefusedAttaches);
+}
+
 int32_t EngineInstance::SetTarget(void* target, int64_t /*extra*/, uint32_t flags) {
-  // Kinds 0x1, 0x2 and 0x100 name targets this engine cannot draw into;
-  // anything else is taken as a window handle.
-  const bool windowKind = (flags & kTargetWindow) != 0 || (flags & 0x103) == 0;
-  if (!windowKind) return kErrNotHandled;
+  if ((flags & ~kFullScreenOption) != kWindowTargetKind) return kErrNotHandled;
   HWND window = static_cast<HWND>(target);
   if (window == nullptr) {
     LeaveFullScreen();
@@ -64,11 +79,15 @@ int32_t EngineInstance::SetTarget(void* target, int64_t /*extra*/, uint32_t flag
     return kOk;
   }
   if (!IsWindow(window)) return kErrBadArgument;
+  if (gRefusedAttachesLeft > 0) {
+    --gRefusedAttachesLeft;
+    return kErrEngineUnavailable;
+  }
   if (window != mTarget) {
     ClearProbe(mTarget);
     mTarget = window;
   }
-  if ((flags & kTargetFullScreen) != 0) {
+  if ((flags & kFullScreenOption) != 0) {
     EnterFullScreen();
   } else {
     LeaveFullScreen();

@@ -25,6 +25,12 @@ class EngineInstance final : private FullScreenListener {
   EngineInstance(const EngineInstance&) = delete;
   EngineInstance& operator=(const EngineInstance&) = delete;
 
+  // Tests make the engine refuse its first attaches to a window, as an
+  // engine still busy with its own start-up would: the count comes from
+  // LUMATIDE_SAMPLE_ENGINE_REFUSED_ATTACHES when a host takes the table,
+  // and holds for every instance of the process.
+  static void ReadAttachRefusals();
+
   int32_t SetTarget(void* target, int64_t extra, uint32_t flags);
   // Draws a frame; returns the milliseconds until the next Step.
   int32_t Step();

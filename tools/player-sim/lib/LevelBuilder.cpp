@@ -54,7 +54,7 @@ unsigned char ScaleMagnitude(float amplitude) {
   return static_cast<unsigned char>(std::clamp(scaled, 0.0f, 255.0f));
 }
 
-LevelBuilder::LevelBuilder() : mBuffer(kFftSize) {
+LevelBuilder::LevelBuilder(MonoRowOne monoRowOne) : mMonoRowOne(monoRowOne), mBuffer(kFftSize) {
   for (int i = 0; i < kFftSize; ++i) {
     mWindow[i] =
         0.5f - 0.5f * std::cos(2.0f * kPi * static_cast<float>(i) / static_cast<float>(kFftSize - 1));
@@ -80,9 +80,24 @@ void LevelBuilder::Build(const AudioClip& clip, size_t position, PlayerState sta
     }
     Spectrum(clip, position, channel, levels.frequency[channel]);
   }
-  if (rows == 1) {
-    std::copy(levels.waveform[0], levels.waveform[0] + SA_BUFFER_SIZE, levels.waveform[1]);
-    std::copy(levels.frequency[0], levels.frequency[0] + SA_BUFFER_SIZE, levels.frequency[1]);
+  if (rows == 1) FillMonoRowOne(levels);
+}
+
+void LevelBuilder::FillMonoRowOne(TimedLevel& levels) {
+  if (mMonoRowOne == MonoRowOne::kZeros) {
+    std::fill(levels.waveform[1], levels.waveform[1] + SA_BUFFER_SIZE, 0);
+    std::fill(levels.frequency[1], levels.frequency[1] + SA_BUFFER_SIZE, 0);
+    return;
+  }
+  auto next = [this] {
+    mGarbageState ^= mGarbageState << 13;
+    mGarbageState ^= mGarbageState >> 17;
+    mGarbageState ^= mGarbageState << 5;
+    return static_cast<unsigned char>(mGarbageState >> 24);
+  };
+  for (int i = 0; i < SA_BUFFER_SIZE; ++i) {
+    levels.waveform[1][i] = next();
+    levels.frequency[1][i] = next();
   }
 }
 

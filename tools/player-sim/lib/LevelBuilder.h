@@ -14,13 +14,18 @@
 
 namespace player_sim {
 
+// What row 1 holds for mono media, where the player leaves it undefined.
+enum class MonoRowOne {
+  kZeros,
+  kGarbage,  // different bytes on every frame
+};
+
 class LevelBuilder {
  public:
-  LevelBuilder();
+  explicit LevelBuilder(MonoRowOne monoRowOne = MonoRowOne::kZeros);
 
   // The frame for the audio just before frame position `position` of the
-  // clip; silence where the clip has no samples. Mono fills row 1 with a
-  // copy of row 0.
+  // clip; silence where the clip has no samples.
   void Build(const AudioClip& clip, size_t position, PlayerState state, TimedLevel& levels);
   // Centre-line waveform and an empty spectrum.
   static void BuildSilence(PlayerState state, int64_t timeStamp, TimedLevel& levels);
@@ -30,6 +35,10 @@ class LevelBuilder {
  private:
   void Spectrum(const AudioClip& clip, size_t position, int channel, unsigned char* cells);
 
+  void FillMonoRowOne(TimedLevel& levels);
+
+  MonoRowOne mMonoRowOne;
+  uint32_t mGarbageState = 0x9E3779B9u;
   std::array<float, kFftSize> mWindow{};
   std::vector<std::complex<float>> mBuffer;
 };

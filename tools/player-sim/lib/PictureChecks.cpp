@@ -11,21 +11,62 @@ Region Clip(const Picture& picture, const Region& region) {
           std::min(picture.height, region.bottom)};
 }
 
+bool IsUniformRow(const Picture& picture, const Region& region, int y) {
+  const uint8_t* first = picture.At(region.left, y);
+  for (int x = region.left + 1; x < region.right; ++x) {
+    if (std::memcmp(first, picture.At(x, y), 3) != 0) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int CountNonUniformRows(const Picture& picture, const Region& wanted) {
   const Region region = Clip(picture, wanted);
   int rows = 0;
   for (int y = region.top; y < region.bottom; ++y) {
-    const uint8_t* first = picture.At(region.left, y);
-    for (int x = region.left + 1; x < region.right; ++x) {
-      if (std::memcmp(first, picture.At(x, y), 3) != 0) {
-        ++rows;
-        break;
-      }
-    }
+    if (!IsUniformRow(picture, region, y)) ++rows;
   }
   return rows;
+}
+
+std::optional<Region> NonUniformRowSpan(const Picture& picture, const Region& wanted) {
+  const Region region = Clip(picture, wanted);
+  std::optional<Region> span;
+  for (int y = region.top; y < region.bottom; ++y) {
+    if (IsUniformRow(picture, region, y)) continue;
+    if (!span) span = Region{region.left, y, region.right, y + 1};
+    span->bottom = y + 1;
+  }
+  return span;
+}
+
+int CountPixelsUnlikeRowStart(const Picture& picture, const Region& wanted) {
+  const Region region = Clip(picture, wanted);
+  int count = 0;
+  for (int y = region.top; y < region.bottom; ++y) {
+    const uint8_t* first = picture.At(region.left, y);
+    for (int x = region.left + 1; x < region.right; ++x) {
+      if (std::memcmp(first, picture.At(x, y), 3) != 0) ++count;
+    }
+  }
+  return count;
+}
+
+std::array<double, 3> MeanColour(const Picture& picture, const Region& wanted) {
+  const Region region = Clip(picture, wanted);
+  std::array<double, 3> sum{};
+  double count = 0.0;
+  for (int y = region.top; y < region.bottom; ++y) {
+    for (int x = region.left; x < region.right; ++x) {
+      for (int c = 0; c < 3; ++c) sum[c] += picture.At(x, y)[c];
+      count += 1.0;
+    }
+  }
+  if (count > 0.0) {
+    for (double& channel : sum) channel /= count;
+  }
+  return sum;
 }
 
 double LuminanceVariance(const Picture& picture, const Region& wanted) {

@@ -2,6 +2,9 @@
 // that look at what the visualization drew.
 #pragma once
 
+#include <array>
+#include <optional>
+
 #include "WindowCapture.h"
 
 namespace player_sim {
@@ -17,6 +20,17 @@ struct Region {
 // Rows of the region whose pixels are not all of one colour. A background
 // made of horizontal bands counts 0; a flat line only the rows it covers.
 int CountNonUniformRows(const Picture& picture, const Region& region);
+
+// The rows from the first to the last non-uniform one (bottom outside);
+// none when every row is uniform.
+std::optional<Region> NonUniformRowSpan(const Picture& picture, const Region& region);
+
+// Pixels unlike the first pixel of their row: with the region's left edge
+// on the background, how much ink a drawing uses.
+int CountPixelsUnlikeRowStart(const Picture& picture, const Region& region);
+
+// Mean red, green and blue over the region.
+std::array<double, 3> MeanColour(const Picture& picture, const Region& region);
 
 // Variance of the luminance (0-255) over the region.
 double LuminanceVariance(const Picture& picture, const Region& region);

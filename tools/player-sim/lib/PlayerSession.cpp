@@ -41,12 +41,13 @@ HWND FindEngineFullScreenWindow() {
   return process == GetCurrentProcessId() && IsWindowVisible(window) ? window : nullptr;
 }
 
-void PostKey(HWND window, UINT virtualKey, wchar_t character) {
+// As a keyboard delivers it: the message loop's TranslateMessage makes the
+// character, exactly once.
+void PostKey(HWND window, UINT virtualKey) {
   if (window == nullptr) return;
   const UINT scan = MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC);
   const LPARAM down = 1 | static_cast<LPARAM>(scan) << 16;
   PostMessageW(window, WM_KEYDOWN, virtualKey, down);
-  if (character != 0) PostMessageW(window, WM_CHAR, character, down);
   PostMessageW(window, WM_KEYUP, virtualKey, down | (1LL << 30) | (1LL << 31));
 }
 
@@ -163,6 +164,7 @@ void PlayerSession::StartItem(size_t index) {
   mEndedAt = 0.0;
   ++mReport.itemsStarted;
   PlaylistItem& item = mPlaylist[index];
+  mReport.pictureUrl = item.media->Description().pictureUrl;
   // The order in which the player opens an item.
   mCore->SetPlayState(wmppsTransitioning);
   if (mEffect) {
@@ -296,25 +298,27 @@ void PlayerSession::RunScriptStep(const ScriptAction& action, double at) {
   HWND focus = GetFocus() != nullptr ? GetFocus() : mWindow.Pane();
   switch (action.kind) {
     case ScriptActionKind::kToggleFullScreen:
-      PostMessageW(mWindow.Main(), WM_SYSKEYDOWN, VK_RETURN, 1 | (1 << 29));
+      PostMessageW(
+          mWindow.Main(), WM_SYSKEYDOWN, VK_RETURN,
+          1 | static_cast<LPARAM>(MapVirtualKeyW(VK_RETURN, MAPVK_VK_TO_VSC)) << 16 | kAltContextBit);
       break;
     case ScriptActionKind::kTogglePause:
-      PostKey(mWindow.Pane(), VK_SPACE, L' ');
+      PostKey(mWindow.Pane(), VK_SPACE);
       break;
     case ScriptActionKind::kSeekBack:
-      PostKey(mWindow.Pane(), VK_LEFT, 0);
+      PostKey(mWindow.Pane(), VK_LEFT);
       break;
     case ScriptActionKind::kSeekForward:
-      PostKey(mWindow.Pane(), VK_RIGHT, 0);
+      PostKey(mWindow.Pane(), VK_RIGHT);
       break;
     case ScriptActionKind::kNextTrack:
-      PostKey(mWindow.Pane(), 'N', L'n');
+      PostKey(mWindow.Pane(), 'N');
       break;
     case ScriptActionKind::kEscape:
-      PostKey(focus, VK_ESCAPE, 0x1B);
+      PostKey(focus, VK_ESCAPE);
       break;
     case ScriptActionKind::kKey:
-      PostKey(focus, static_cast<UINT>(std::towupper(action.key)), action.key);
+      PostKey(focus, static_cast<UINT>(std::towupper(action.key)));
       break;
     case ScriptActionKind::kClick: {
       RECT pane{};

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "EmbeddedPictures.h"
 #include "LevelBuilder.h"
 #include "PlayerWindow.h"
 #include "Playlist.h"
@@ -41,6 +42,7 @@ struct SessionReport {
   double wallSeconds = 0.0;
   double playedSeconds = 0.0;
   size_t itemsStarted = 0;
+  std::wstring pictureUrl;  // the last item's, as the visualization got it
   uint64_t renderCalls = 0;
   uint64_t fullScreenRenderCalls = 0;
   int fullScreenTrips = 0;
@@ -97,12 +99,15 @@ class PlayerSession final : private PlayerWindowListener {
 
   SessionOptions mOptions;
   std::vector<PlaylistItem> mPlaylist;
+  // Before the plug-in exists and until it is gone: it may read the media's
+  // pictures at any time.
+  PictureNamespace mPictureNamespace;
   PlayerWindow mWindow{*this};
   ComPtr<SimCore> mCore;
   ComPtr<IWMPEffects> mEffect;
   ComPtr<IWMPEffects2> mEffect2;
   bool mWindowCreated = false;
-  LevelBuilder mLevels;
+  LevelBuilder mLevels{mOptions.monoGarbage ? MonoRowOne::kGarbage : MonoRowOne::kZeros};
   TimedLevel mFrame{};
 
   size_t mItem = 0;

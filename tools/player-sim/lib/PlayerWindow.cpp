@@ -115,9 +115,11 @@ void PlayerWindow::LayOut() {
                kSkinBarHeight, SWP_NOACTIVATE);
 }
 
-bool PlayerWindow::HandlePlayerKey(UINT message, WPARAM key) {
+bool PlayerWindow::HandlePlayerKey(UINT message, WPARAM key, LPARAM keyData) {
   if (message == WM_SYSKEYDOWN && key == VK_RETURN) {
-    // The posted toggle from the visualization carries no Alt bit: accept both.
+    // Enter from the keyboard with Alt held carries the context bit; without
+    // it a window sees F10+Enter or a bare posted key, not Alt+Enter.
+    if ((keyData & kAltContextBit) == 0) return false;
     mListener.OnToggleFullScreen();
     return true;
   }
@@ -160,7 +162,7 @@ LRESULT PlayerWindow::HandleMain(HWND window, UINT message, WPARAM wParam, LPARA
       return 0;
     case WM_SYSKEYDOWN:
     case WM_KEYDOWN:
-      if (HandlePlayerKey(message, wParam)) return 0;
+      if (HandlePlayerKey(message, wParam, lParam)) return 0;
       break;
     case WM_SYSCHAR:
       if (wParam == VK_RETURN) return 0;  // no beep for Alt+Enter
@@ -199,7 +201,7 @@ LRESULT PlayerWindow::HandlePane(HWND window, UINT message, WPARAM wParam, LPARA
   switch (message) {
     case WM_SYSKEYDOWN:
     case WM_KEYDOWN:
-      if (HandlePlayerKey(message, wParam)) return 0;
+      if (HandlePlayerKey(message, wParam, lParam)) return 0;
       break;
     case WM_SYSCHAR:
       if (wParam == VK_RETURN) return 0;

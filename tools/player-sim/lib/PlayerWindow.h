@@ -66,7 +66,7 @@ class PlayerWindow {
   static LRESULT CALLBACK OverlayProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMain(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandlePane(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  bool HandlePlayerKey(UINT message, WPARAM key);
+  bool HandlePlayerKey(UINT message, WPARAM key, LPARAM keyData);
   void LayOut();
   void PaintStatus(HDC dc, const RECT& area);
 
@@ -85,6 +85,8 @@ class PlayerWindow {
 // Seconds on a steady clock shared by the simulator's parts.
 double MonotonicSeconds();
 
+// Key messages' lParam bit 29: Alt was held.
+inline constexpr LPARAM kAltContextBit = LPARAM{1} << 29;
 inline constexpr int kStatusStripHeight = 30;
 inline constexpr int kSkinBarHeight = 60;
 inline constexpr wchar_t kPlayerMainClass[] = L"WMPlayerApp";

@@ -6,6 +6,7 @@
 #include <cwctype>
 
 #include "AudioFileLoader.h"
+#include "EmbeddedPictures.h"
 #include "TuneSynth.h"
 #include "Utf8Text.h"
 
@@ -72,8 +73,9 @@ MediaDescription Describe(const PlaylistItem& item, const SessionOptions& option
   add(L"MediaType", L"audio");
   const std::wstring picture = !options.picture.empty() ? FullPath(options.picture) : tuneCover;
   if (!picture.empty() && (item.path.empty() || !options.picture.empty())) {
-    description.pictureUrl = picture;
     description.pictureMimeType = MimeTypeOf(picture);
+    description.pictureUrl =
+        options.pictureAsPath ? picture : ServePictureFile(picture, description.pictureMimeType);
   }
   return description;
 }

@@ -80,7 +80,11 @@ const char kUsageText[] =
     "  --skin-overlay          lay a layered \"WMP Skin Host\" bar over the pane\n"
     "  --size WxH              pane size in pixels (default 800x450)\n"
     "  --title T, --artist A, --album B, --year Y   tags for the media\n"
-    "  --picture FILE          embedded album-art picture (JPEG or PNG)\n"
+    "  --picture FILE          embedded album-art picture (JPEG or PNG), served as\n"
+    "                          the player serves it, under a vnd.ms.wmhtml URL\n"
+    "  --picture-as-path       give the picture's file path instead of that URL\n"
+    "  --mono-garbage          fill row 1 of a mono file's frames with garbage\n"
+    "                          (the player leaves it undefined; default zeros)\n"
     "  --script T:ACTION,...   press keys at times (seconds): alt+enter, space,\n"
     "                          left, right, next, esc, key:C, click, capture\n"
     "  --tolerate-blank        exit 0 even when the visualization shows nothing\n"
@@ -130,6 +134,10 @@ ParsedOptions ParseCommandLine(const std::vector<std::wstring>& arguments) {
       options.help = true;
     } else if (argument == L"--skin-overlay") {
       options.skinOverlay = true;
+    } else if (argument == L"--picture-as-path") {
+      options.pictureAsPath = true;
+    } else if (argument == L"--mono-garbage") {
+      options.monoGarbage = true;
     } else if (argument == L"--tolerate-blank") {
       options.tolerateBlank = true;
     } else if (argument == L"--quiet") {

@@ -38,6 +38,8 @@ struct SessionOptions {
   int paneWidth = 800;
   int paneHeight = 450;
   std::wstring title, artist, album, year, picture;
+  bool pictureAsPath = false;  // the picture's file path instead of the player's picture URL
+  bool monoGarbage = false;    // row 1 of a mono file's frames: garbage instead of zeros
   std::vector<ScriptAction> script;
   bool tolerateBlank = false;
   bool progress = true;

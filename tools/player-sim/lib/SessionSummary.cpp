@@ -33,6 +33,7 @@ std::string FormatSummary(const SessionReport& report, const SessionOptions& opt
        static_cast<unsigned long long>(report.renderCalls),
        report.wallSeconds > 0 ? report.renderCalls / report.wallSeconds : 0.0, options.fps,
        static_cast<unsigned long long>(report.fullScreenRenderCalls));
+  if (!report.pictureUrl.empty()) Line(out, "embedded picture", "%s", Utf8(report.pictureUrl).c_str());
   Line(out, "engine frames", "%llu pacing messages reached the pane",
        static_cast<unsigned long long>(report.pacingMessages));
   if (report.requestedPeriodMs >= 0) {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -285,12 +287,24 @@ TEST(LevelBuilder, FillsWaveformSpectrumStateAndTimeLikeThePlayer) {
   EXPECT_EQ(levels.frequency[0][45], 0);
 }
 
-TEST(LevelBuilder, MonoFillsRowOneWithACopyAndSilenceIsACentreLine) {
-  LevelBuilder builder;
+TEST(LevelBuilder, MonoLeavesRowOneZeroOrGarbageAndSilenceIsACentreLine) {
+  const AudioClip mono = Sine(1, 440.0f, 0.8f, 8000);
   TimedLevel levels{};
-  builder.Build(Sine(1, 440.0f, 0.8f, 8000), 4000, play_state, levels);
-  EXPECT_EQ(std::memcmp(levels.waveform[0], levels.waveform[1], SA_BUFFER_SIZE), 0);
-  EXPECT_EQ(std::memcmp(levels.frequency[0], levels.frequency[1], SA_BUFFER_SIZE), 0);
+  LevelBuilder builder;
+  builder.Build(mono, 4000, play_state, levels);
+  EXPECT_TRUE(std::all_of(levels.waveform[1], levels.waveform[1] + SA_BUFFER_SIZE,
+                          [](unsigned char b) { return b == 0; }));
+  EXPECT_TRUE(std::all_of(levels.frequency[1], levels.frequency[1] + SA_BUFFER_SIZE,
+                          [](unsigned char b) { return b == 0; }));
+  EXPECT_NE(levels.waveform[0][500], 0) << "row 0 holds the music";
+
+  LevelBuilder garbage(MonoRowOne::kGarbage);
+  garbage.Build(mono, 4000, play_state, levels);
+  std::vector<unsigned char> first(levels.waveform[1], levels.waveform[1] + SA_BUFFER_SIZE);
+  EXPECT_NE(std::memcmp(levels.waveform[0], first.data(), SA_BUFFER_SIZE), 0) << "not a copy of row 0";
+  EXPECT_GT(std::set<unsigned char>(first.begin(), first.end()).size(), 100u);
+  garbage.Build(mono, 4000, play_state, levels);
+  EXPECT_NE(std::memcmp(levels.waveform[1], first.data(), SA_BUFFER_SIZE), 0) << "new garbage every frame";
 
   LevelBuilder::BuildSilence(pause_state, 1234, levels);
   EXPECT_EQ(levels.state, pause_state);

@@ -1,6 +1,7 @@
 // The simulator's player objects as a visualization sees them: the core and
 // its event connection point, media objects with their attributes and
-// picture, and the command line that configures a run.
+// picture, the player's window and its keys, and the command line that
+// configures a run.
 #include <gtest/gtest.h>
 #include <olectl.h>
 #include <windows.h>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "PlayerWindow.h"
 #include "SessionOptions.h"
 #include "SimCore.h"
 #include "SimMedia.h"
@@ -199,11 +201,62 @@ TEST(SimMedia, EmbeddedPictureComesAsADispatchWithItsUrl) {
   EXPECT_EQ(LiveSimObjects(), liveBefore);
 }
 
+class ToggleCounter final : public PlayerWindowListener {
+ public:
+  bool OnPaneMessage(UINT, WPARAM, LPARAM, LRESULT*) override { return false; }
+  void OnToggleFullScreen() override { ++toggles; }
+  void OnTogglePause() override {}
+  void OnSeek(double) override {}
+  void OnNextTrack() override {}
+  void OnCloseRequest() override {}
+
+  int toggles = 0;
+};
+
+TEST(PlayerWindow, TakesAltEnterOnlyWithTheAltContextBit) {
+  constexpr LPARAM kEnterScan = LPARAM{0x1C} << 16;
+  const struct {
+    const char* what;
+    UINT message;
+    LPARAM keyData;
+    int toggles;
+  } cases[] = {
+      {"Alt+Enter from the keyboard", WM_SYSKEYDOWN, 1 | kEnterScan | kAltContextBit, 1},
+      {"no Alt context: F10 then Enter, or a bare posted key", WM_SYSKEYDOWN, 1 | kEnterScan, 0},
+      {"zero key data", WM_SYSKEYDOWN, 0, 0},
+      {"plain Enter", WM_KEYDOWN, 1 | kEnterScan, 0},
+  };
+  for (const auto& c : cases) {
+    ToggleCounter listener;
+    PlayerWindow window(listener);
+    ASSERT_TRUE(window.Create(PlayerWindowLayout{})) << GetLastError();
+    for (HWND target : {window.Main(), window.Pane()}) SendMessageW(target, c.message, VK_RETURN, c.keyData);
+    EXPECT_EQ(listener.toggles, 2 * c.toggles) << c.what;
+  }
+}
+
 TEST(SessionOptions, ParsesTheCommandLine) {
-  const ParsedOptions parsed = ParseCommandLine(
-      {L"--seconds", L"10", L"--fps", L"60", L"--screenshot-every", L"0.5", L"--out", L"shots",
-       L"--skin-overlay", L"--script", L"7:alt+enter, 4:alt+enter,5:key:c", L"--script", L"6:space",
-       L"--size", L"640x360", L"song.ogg", L"other.wav", L"--tolerate-blank", L"--quiet"});
+  const ParsedOptions parsed = ParseCommandLine({L"--seconds",
+                                                 L"10",
+                                                 L"--fps",
+                                                 L"60",
+                                                 L"--screenshot-every",
+                                                 L"0.5",
+                                                 L"--out",
+                                                 L"shots",
+                                                 L"--skin-overlay",
+                                                 L"--script",
+                                                 L"7:alt+enter, 4:alt+enter,5:key:c",
+                                                 L"--script",
+                                                 L"6:space",
+                                                 L"--size",
+                                                 L"640x360",
+                                                 L"song.ogg",
+                                                 L"other.wav",
+                                                 L"--tolerate-blank",
+                                                 L"--quiet",
+                                                 L"--picture-as-path",
+                                                 L"--mono-garbage"});
   ASSERT_TRUE(parsed.options) << parsed.error;
   const SessionOptions& options = *parsed.options;
   EXPECT_DOUBLE_EQ(options.seconds, 10.0);
@@ -213,6 +266,8 @@ TEST(SessionOptions, ParsesTheCommandLine) {
   EXPECT_TRUE(options.skinOverlay);
   EXPECT_TRUE(options.tolerateBlank);
   EXPECT_FALSE(options.progress);
+  EXPECT_TRUE(options.pictureAsPath);
+  EXPECT_TRUE(options.monoGarbage);
   EXPECT_EQ(options.paneWidth, 640);
   EXPECT_EQ(options.files, (std::vector<std::wstring>{L"song.ogg", L"other.wav"}));
   ASSERT_EQ(options.script.size(), 4u);

@@ -1,10 +1,14 @@
 # End to end in a Wine prefix of its own: regsvr32 registers the plug-in,
 # the sample engine is installed as the product, and the player simulator
-# plays through them: in-process checks, the Media Center case, bad audio
+# plays through them: in-process checks, the Media Center case, the picture
+# as the player's URL, as a path and as bytes that are no image, bad audio
 # input, and a player left without a working engine.
 #
 # cmake -DBIN=<programs> -DPLUGIN=<BC_WMP.x64.dll> -DPRODUCT=<staged product folder>
 #       -DDATA=<test data> -DPREFIX=<Wine prefix> -DSCRATCH=<folder> -P RunPlayerSimEndToEnd.cmake
+
+# The prefix's user folders link into the real home folder: never follow links.
+cmake_policy(SET CMP0009 NEW)
 
 set(wine_env ${CMAKE_COMMAND} -E env WINEPREFIX=${PREFIX} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=d)
 
@@ -55,13 +59,25 @@ install_product()
 run_step("player objects with the plug-in and the sample engine" 0 COMMAND wine player_sim_e2e.exe)
 run_step("Media Center" 0 MATCH "Media Center case" "'Nset' +0 75 0 75" "engine rate"
          COMMAND wine ehshell.exe --seconds 3 --quiet)
-run_step("demo-like run with screenshots" 0 MATCH "full screen +1 trip" "PNG file"
+run_step("demo-like run with screenshots" 0
+         MATCH "full screen +1 trip" "PNG file" "embedded picture +vnd\\.ms\\.wmhtml://localhost/WMP{" "album art"
          COMMAND wine player-sim.exe --seconds 6 --quiet --screenshot-every 1 --out "${scratch}\\shots"
                  --script 2:alt+enter,4:alt+enter)
 file(GLOB pictures ${SCRATCH}/shots/*.png)
 list(LENGTH pictures picture_count)
 if(picture_count LESS 5)
   message(SEND_ERROR "screenshots: ${picture_count} PNG files, expected at least 5")
+endif()
+
+# The picture as a plain path still reaches the engine; bytes that are no
+# image are handed on and only show no art; the player keeps playing and the
+# plug-in leaves none of its copies behind.
+run_step("picture as a path" 0 MATCH "album art" COMMAND wine player-sim.exe --seconds 2 --quiet --picture-as-path)
+run_step("picture that is no image" 0 MATCH "engine shows +track text\n"
+         COMMAND wine player-sim.exe --seconds 2 --quiet --picture "${data}\\notes.txt")
+file(GLOB_RECURSE art_left "${PREFIX}/drive_c/users/Lumatide Art *")
+if(art_left)
+  message(SEND_ERROR "album-art copies left behind: ${art_left}")
 endif()
 
 # Bad audio: a clear reason naming the file, exit 2, no output folder.

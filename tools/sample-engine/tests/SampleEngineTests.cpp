@@ -22,6 +22,9 @@ namespace {
 using player_sim::Picture;
 using player_sim::Region;
 
+// The contract's values, not the host's constants: the engine is the peer.
+constexpr uint32_t kWindowTarget = 0x4;
+constexpr uint32_t kFullScreenWindowTarget = 0x404;
 constexpr int kWidth = 640;
 constexpr int kHeight = 360;
 
@@ -159,7 +162,7 @@ class SampleEngineTest : public ::testing::Test {
 };
 
 TEST_F(SampleEngineTest, DrawsScopeAndTextWithMusicAndAFlatLineInSilence) {
-  ASSERT_EQ(mTable->SetTarget()(mInstance, mWindow, 0, kTargetWindow), kOk);
+  ASSERT_EQ(mTable->SetTarget()(mInstance, mWindow, 0, kWindowTarget), kOk);
   std::vector<uint8_t> track = TrackRecord(u"Tidal Lights", u"The Simulated Players", 2024);
   ASSERT_EQ(Send(kCodeTrack, track.data()), kOk);
   const int32_t insets[4] = {0, 0, 0, 60};
@@ -185,7 +188,7 @@ TEST_F(SampleEngineTest, DrawsScopeAndTextWithMusicAndAFlatLineInSilence) {
 
 TEST_F(SampleEngineTest, GoesFullScreenOnItsOwnWindowAndBack) {
   EXPECT_EQ(Send(kCodeGetFullScreen, nullptr), 0);
-  ASSERT_EQ(mTable->SetTarget()(mInstance, mWindow, 0, kTargetWindow | kTargetFullScreen), kOk);
+  ASSERT_EQ(mTable->SetTarget()(mInstance, mWindow, 0, kFullScreenWindowTarget), kOk);
   HWND fullScreen = FindWindowW(L"BCFullscreenWindowClass", nullptr);
   ASSERT_NE(fullScreen, nullptr);
   EXPECT_EQ(Send(kCodeGetFullScreen, nullptr), 1);
@@ -196,14 +199,47 @@ TEST_F(SampleEngineTest, GoesFullScreenOnItsOwnWindowAndBack) {
   SendMessageW(fullScreen, WM_KEYDOWN, VK_ESCAPE, 0);
   EXPECT_EQ(mHost.fullScreenUnwanted, 1);
 
-  ASSERT_EQ(mTable->SetTarget()(mInstance, mWindow, 0, kTargetWindow), kOk);
+  ASSERT_EQ(mTable->SetTarget()(mInstance, mWindow, 0, kWindowTarget), kOk);
   EXPECT_EQ(FindWindowW(L"BCFullscreenWindowClass", nullptr), nullptr);
   EXPECT_EQ(Send(kCodeGetFullScreen, nullptr), 0);
   EXPECT_EQ(mHost.fullScreenEnded, 1);
 }
 
+TEST_F(SampleEngineTest, TakesOnlyTheContractsWindowKind) {
+  const struct {
+    uint32_t flags;
+    bool taken;
+  } cases[] = {
+      {kWindowTarget, true}, {kFullScreenWindowTarget, true},
+      {0x10, false},         {0x410, false},
+      {0x14, false},         {0x0, false},
+      {0x400, false},        {0x1, false},
+      {0x8, false},          {0x8004, false},
+  };
+  for (const auto& c : cases) {
+    const int32_t result = mTable->SetTarget()(mInstance, mWindow, 0, c.flags);
+    EXPECT_EQ(result == kOk, c.taken) << "flags 0x" << std::hex << c.flags << " gave " << std::dec << result;
+    mTable->SetTarget()(mInstance, nullptr, 0, kWindowTarget);
+  }
+  EXPECT_EQ(FindWindowW(L"BCFullscreenWindowClass", nullptr), nullptr);
+}
+
+TEST_F(SampleEngineTest, RefusesAsManyFirstAttachesAsItIsTold) {
+  SetEnvironmentVariableW(L"LUMATIDE_SAMPLE_ENGINE_REFUSED_ATTACHES", L"2");
+  auto get = reinterpret_cast<GetVisualAPIFn>(
+      reinterpret_cast<void*>(GetProcAddress(mLibrary, kGetVisualAPIExport)));
+  VisualAPI* table = nullptr;
+  ASSERT_EQ(get(kVisualAPIVersion, &table, 0), kOk);
+  SetEnvironmentVariableW(L"LUMATIDE_SAMPLE_ENGINE_REFUSED_ATTACHES", nullptr);
+  EXPECT_NE(mTable->SetTarget()(mInstance, mWindow, 0, kWindowTarget), kOk);
+  EXPECT_NE(mTable->SetTarget()(mInstance, mWindow, 0, kWindowTarget), kOk);
+  EXPECT_EQ(mTable->SetTarget()(mInstance, mWindow, 0, kWindowTarget), kOk);
+  EXPECT_GT(StepAndCapture().width, 0);
+  EXPECT_EQ(mTable->SetTarget()(mInstance, mWindow, 0, kWindowTarget), kOk);
+}
+
 TEST_F(SampleEngineTest, UsesSomeKeysAndReportsTheRestUnused) {
-  ASSERT_EQ(mTable->SetTarget()(mInstance, mWindow, 0, kTargetWindow), kOk);
+  ASSERT_EQ(mTable->SetTarget()(mInstance, mWindow, 0, kWindowTarget), kOk);
   const struct {
     char16_t character;
     uint32_t flags;

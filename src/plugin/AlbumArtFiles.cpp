@@ -1,0 +1,149 @@
+#include "plugin/AlbumArtFiles.h"
+
+#include <urlmon.h>
+#include <windows.h>
+
+#include <cwchar>
+#include <cwctype>
+#include <utility>
+
+#include "host/UniqueHandle.h"
+#include "plugin/ComPtr.h"
+
+namespace {
+
+constexpr ULONG kChunkBytes = 64 * 1024;
+constexpr wchar_t kFilePrefix[] = L"Lumatide Art ";
+constexpr wchar_t kDefaultExtension[] = L".jpg";
+constexpr size_t kLongestExtension = 4;
+// Names already taken by files of our own from an earlier run.
+constexpr int kNameAttempts = 32;
+
+std::wstring TemporaryFolder() {
+  const DWORD needed = GetTempPathW(0, nullptr);
+  if (needed == 0) return {};
+  std::wstring folder(needed, L'\0');
+  const DWORD length = GetTempPathW(needed, folder.data());
+  if (length == 0 || length >= needed) return {};
+  folder.resize(length);
+  return folder;
+}
+
+// The URL's own extension when it looks like one: an engine may go by the
+// name to tell a PNG from a JPEG.
+std::wstring ExtensionOf(const wchar_t* url) {
+  const wchar_t* end = url + std::wcscspn(url, L"?#");
+  const wchar_t* dot = end;
+  while (dot > url && dot[-1] != L'.' && dot[-1] != L'/' && dot[-1] != L'\\') --dot;
+  if (dot == url || dot[-1] != L'.') return kDefaultExtension;
+  const size_t length = static_cast<size_t>(end - dot);
+  if (length == 0 || length > kLongestExtension) return kDefaultExtension;
+  for (const wchar_t* unit = dot; unit < end; ++unit) {
+    if (*unit > 0x7F || !std::iswalnum(*unit)) return kDefaultExtension;
+  }
+  return std::wstring(dot - 1, end);
+}
+
+// A file this object creates; deleted again unless Keep is called.
+class NewFile {
+ public:
+  NewFile() = default;
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+  ~NewFile() {
+    mHandle.Reset();
+    if (!mKept && !mPath.empty()) DeleteFileW(mPath.c_str());
+  }
+
+  // A name of our own that no file has yet, so nothing else is overwritten.
+  bool Create(const std::wstring& folder, const std::wstring& extension, uint32_t* serial) {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+      const std::wstring path = folder + kFilePrefix + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                                std::to_wstring(++*serial) + extension;
+      const HANDLE handle =
+          CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (handle != INVALID_HANDLE_VALUE) {
+        mHandle.Reset(handle);
+        mPath = path;
+        return true;
+      }
+      if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    }
+    return false;
+  }
+
+  bool Write(const void* bytes, ULONG count) {
+    DWORD written = 0;
+    return WriteFile(mHandle.Get(), bytes, count, &written, nullptr) && written == count;
+  }
+
+  // Closes the file and leaves it in place.
+  void Keep() {
+    mHandle.Reset();
+    mKept = true;
+  }
+
+  const std::wstring& Path() const { return mPath; }
+
+ private:
+  UniqueHandle mHandle;
+  std::wstring mPath;
+  bool mKept = false;
+};
+
+// Copies the whole stream; false when it fails, is empty or is too large.
+bool CopyStream(IStream& stream, NewFile& file) {
+  std::string chunk(kChunkBytes, '\0');
+  uint64_t total = 0;
+  for (;;) {
+    ULONG read = 0;
+    const HRESULT result = stream.Read(chunk.data(), kChunkBytes, &read);
+    if (FAILED(result) || read > kChunkBytes) return false;
+    total += read;
+    if (total > AlbumArtFiles::kMaxPictureBytes) return false;
+    if (read > 0 && !file.Write(chunk.data(), read)) return false;
+    if (result == S_FALSE || read == 0) break;
+  }
+  return total > 0;
+}
+
+// A file still open elsewhere stays, to be tried again next time.
+bool Deleted(const std::wstring& path) {
+  return DeleteFileW(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+}  // namespace
+
+AlbumArtFiles::~AlbumArtFiles() {
+  DeleteAllBut(UtilStr());
+}
+
+bool AlbumArtFiles::CopyToFile(const char16_t* url, UtilStr* path) {
+  if (!url || !path) return false;
+  const auto* wideUrl = reinterpret_cast<const wchar_t*>(url);
+  ComPtr<IStream> stream;
+  if (FAILED(URLOpenBlockingStreamW(nullptr, wideUrl, stream.Put(), 0, nullptr)) || !stream) return false;
+
+  const std::wstring folder = TemporaryFolder();
+  if (folder.empty()) return false;
+  NewFile file;
+  if (!file.Create(folder, ExtensionOf(wideUrl), &mSerial) || !CopyStream(*stream.Get(), file)) return false;
+
+  UtilStr utf8Path;
+  utf8Path.AppendWide(reinterpret_cast<const char16_t*>(file.Path().c_str()));
+  if (utf8Path.mLength == 0) return false;
+  mFiles.push_back({file.Path(), std::string(utf8Path.mText, static_cast<size_t>(utf8Path.mLength))});
+  file.Keep();
+  path->Assign(utf8Path.mText, utf8Path.mLength);
+  return true;
+}
+
+void AlbumArtFiles::DeleteAllBut(const UtilStr& keep) {
+  const std::string kept(keep.mText ? keep.mText : "", static_cast<size_t>(keep.mLength));
+  std::vector<OwnedFile> left;
+  for (OwnedFile& file : mFiles) {
+    if (file.utf8Path != kept && Deleted(file.widePath)) continue;
+    left.push_back(std::move(file));
+  }
+  mFiles = std::move(left);
+}

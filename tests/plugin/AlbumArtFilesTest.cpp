@@ -1,0 +1,185 @@
+// Album art that the player serves under its own picture URLs, copied into
+// files of the plug-in's own: what is stored, what is refused with nothing
+// left behind, and when each file goes. The player simulator's namespace
+// handler serves the pictures inside this process, as the player does.
+#include <gtest/gtest.h>
+#include <objbase.h>
+#include <windows.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "EmbeddedPictures.h"
+#include "FakeMedia.h"
+#include "PluginTestSupport.h"
+#include "plugin/AlbumArtFiles.h"
+#include "plugin/PlayerHost.h"
+
+namespace {
+
+using player_sim::PictureNamespace;
+using player_sim::ServePicture;
+
+std::wstring TemporaryFolder() {
+  wchar_t folder[MAX_PATH + 1] = L"";
+  const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+  return std::wstring(folder, length);
+}
+
+// The plug-in's own files in the user's temporary folder.
+std::vector<std::wstring> ArtFilesLeft() {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW((TemporaryFolder() + L"Lumatide Art *").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    names.push_back(found.cFileName);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return names;
+}
+
+std::string Contents(const std::string& utf8Path) {
+  const int units = MultiByteToWideChar(CP_UTF8, 0, utf8Path.c_str(), -1, nullptr, 0);
+  std::wstring path(static_cast<size_t>(units), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8Path.c_str(), -1, path.data(), units);
+  std::ifstream file(path.c_str(), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+bool Exists(const std::string& utf8Path) {
+  return GetFileAttributesA(utf8Path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string JpegLikeBytes(size_t size) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + 3);
+  bytes[0] = static_cast<char>(0xFF);
+  bytes[1] = static_cast<char>(0xD8);
+  return bytes;
+}
+
+class AlbumArtFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    mNamespace = std::make_unique<PictureNamespace>();
+    ASSERT_TRUE(mNamespace->Registered());
+    ASSERT_EQ(ArtFilesLeft().size(), 0u) << "files from an earlier run";
+  }
+  void TearDown() override {
+    mNamespace.reset();
+    CoUninitialize();
+  }
+
+  std::unique_ptr<PictureNamespace> mNamespace;
+};
+
+TEST_F(AlbumArtFilesTest, StoresWhatTheURLServesAndRefusesWhatItCannotStore) {
+  const size_t limit = AlbumArtFiles::kMaxPictureBytes;
+  const struct {
+    const char* what;
+    std::wstring url;
+    std::string served;
+    bool stored;
+  } cases[] = {
+      {"a picture", L"", JpegLikeBytes(70000), true},
+      {"bytes that are no image are handed on", L"", "not a picture at all", true},
+      {"exactly 16 MiB", L"", JpegLikeBytes(limit), true},
+      {"one byte over 16 MiB", L"", JpegLikeBytes(limit + 1), false},
+      {"nothing served", L"", "", false},
+      {"a picture URL that names nothing", player_sim::UnservedPictureUrl(), "", false},
+      {"a scheme nobody answers", L"nosuch-scheme://localhost/WMP{0}.jpg", "", false},
+  };
+  for (const auto& c : cases) {
+    const std::wstring url = c.url.empty() ? ServePicture(c.served, L"image/jpeg") : c.url;
+    AlbumArtFiles files;
+    UtilStr path;
+    const bool stored = files.CopyToFile(reinterpret_cast<const char16_t*>(url.c_str()), &path);
+    EXPECT_EQ(stored, c.stored) << c.what;
+    if (stored) {
+      const std::string utf8(path.mText, static_cast<size_t>(path.mLength));
+      EXPECT_EQ(Contents(utf8).size(), c.served.size()) << c.what;
+      EXPECT_TRUE(Contents(utf8) == c.served) << c.what;
+      EXPECT_EQ(utf8.substr(utf8.size() - 4), ".jpg") << c.what;
+      EXPECT_EQ(files.FileCount(), 1u) << c.what;
+    } else {
+      EXPECT_EQ(path.mLength, 0) << c.what;
+      EXPECT_EQ(files.FileCount(), 0u) << c.what;
+      EXPECT_EQ(ArtFilesLeft().size(), 0u) << c.what << ": no file left behind";
+    }
+  }
+  EXPECT_EQ(ArtFilesLeft().size(), 0u) << "each object deletes its files";
+}
+
+TEST_F(AlbumArtFilesTest, ATemporaryFolderThatTakesNoFileLeavesNothing) {
+  const std::wstring url = ServePicture(JpegLikeBytes(5000), L"image/jpeg");
+  const std::wstring real = TemporaryFolder();
+  // A folder that does not exist, and a "folder" that is a file.
+  const std::wstring blocker = real + L"album-art-test-blocker.txt";
+  std::ofstream(blocker.c_str()) << "a file, not a folder";
+  for (const std::wstring& folder : {real + L"album-art-test-missing\\", blocker + L"\\"}) {
+    SetEnvironmentVariableW(L"TMP", folder.c_str());
+    SetEnvironmentVariableW(L"TEMP", folder.c_str());
+    AlbumArtFiles files;
+    UtilStr path;
+    EXPECT_FALSE(files.CopyToFile(reinterpret_cast<const char16_t*>(url.c_str()), &path));
+    EXPECT_EQ(path.mLength, 0);
+    SetEnvironmentVariableW(L"TMP", real.c_str());
+    SetEnvironmentVariableW(L"TEMP", real.c_str());
+    EXPECT_EQ(ArtFilesLeft().size(), 0u);
+  }
+  DeleteFileW(blocker.c_str());
+}
+
+TEST_F(AlbumArtFilesTest, EachTracksFileGoesWithTheNextTrackAndTheLastWithTheLastObject) {
+  FakeEngine::Instance().Reset();
+  TestWindow pane{0, 0, 320, 200};
+  auto plugin = MakePluginWithFakeEngine(false);
+  auto second = MakePluginWithFakeEngine(false);
+  plugin->Create(pane.Get());
+  ASSERT_NE(RenderUntilAttached(*plugin, UniformLevels(128, 0), 10), 0);
+
+  FakeMedia first;
+  first.mHasPicture = true;
+  const std::wstring firstUrl = ServePicture(JpegLikeBytes(3000), L"image/jpeg");
+  first.mPictureUrl.assign(firstUrl.begin(), firstUrl.end());
+  plugin->NotifyNewMedia(&first);
+  const std::string firstPath = plugin->Host()->GetTrackRecords().AlbumArtPath().mText;
+  ASSERT_TRUE(Exists(firstPath)) << firstPath;
+  EXPECT_EQ(Contents(firstPath), JpegLikeBytes(3000));
+
+  FakeMedia next;
+  next.mHasPicture = true;
+  const std::wstring nextUrl = ServePicture(JpegLikeBytes(4000), L"image/png");
+  next.mPictureUrl.assign(nextUrl.begin(), nextUrl.end());
+  plugin->NotifyNewMedia(&next);
+  const std::string nextPath = plugin->Host()->GetTrackRecords().AlbumArtPath().mText;
+  const auto sent = FakeEngine::Instance().Calls(FakeEngineCall::kSend, kCodeCoverArt);
+  ASSERT_GE(sent.size(), 2u);
+  const char* sentPath = nullptr;
+  std::memcpy(&sentPath, sent.back().payload.data() + 16, sizeof(sentPath));
+  ASSERT_NE(sentPath, nullptr);
+  EXPECT_EQ(std::string(sentPath), nextPath) << "the engine was told of the new file";
+  EXPECT_FALSE(Exists(firstPath)) << "the earlier track's file went once the new art was sent";
+  EXPECT_TRUE(Exists(nextPath));
+  EXPECT_EQ(ArtFilesLeft().size(), 1u);
+
+  // A track without a picture needs no file.
+  plugin->NotifyNewMedia(&first);
+  plugin->NotifyNewMedia(nullptr);
+  EXPECT_EQ(ArtFilesLeft().size(), 0u);
+  plugin->NotifyNewMedia(&next);
+  EXPECT_EQ(ArtFilesLeft().size(), 1u);
+
+  plugin->Destroy();
+  plugin.reset();
+  EXPECT_EQ(ArtFilesLeft().size(), 1u) << "another object still shares the host";
+  second.reset();
+  EXPECT_EQ(ArtFilesLeft().size(), 0u) << "the last object took the last file with it";
+}
+
+}  // namespace
