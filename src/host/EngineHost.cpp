@@ -300,7 +300,7 @@ DWORD WINAPI EngineHost::PacingThread(void* context) {
 
 int32_t EngineHost::NextPacingSleep() {
   if (!IsAudioFresh()) return kUntilWoken;
-  const HWND window = GetWindow();
+  const HWND window = GetPacedWindow();
   if (!window) return kUntilWoken;
   DWORD_PTR period = 0;
   if (!SendMessageTimeoutA(window, WM_MBUTTONDBLCLK, 0, kPacingMessageParam, SMTO_NORMAL, kPacingTimeoutMs,
@@ -317,7 +317,7 @@ void EngineHost::PacingWait(int32_t ms) {
   }
   mPacingSleeps.store(true, std::memory_order_relaxed);
   std::atomic_thread_fence(std::memory_order_seq_cst);
-  if (!IsAudioFresh() || !GetWindow()) {
+  if (!IsAudioFresh() || !GetPacedWindow()) {
     const HANDLE events[] = {mPacingStop.Get(), mPacingWake.Get()};
     WaitForMultipleObjects(2, events, FALSE, INFINITE);
   }

@@ -131,6 +131,8 @@ class EngineHost : public BCSharedObject {
   int32_t SetEngineTarget(void* target, uint32_t kind, uint32_t options, int64_t extra);
   // Sleeps ms, or until woken for kUntilWoken; a stop request ends either.
   void PacingWait(int32_t ms);
+  // Steps go only to a window the engine took at its last attach.
+  HWND GetPacedWindow() const { return mWindowAccepted.load() ? GetWindow() : nullptr; }
   void WakePacingThread();
   // After every attach: the timer and the pacing thread follow the window.
   void FollowAttachedWindow();
@@ -155,7 +157,7 @@ class EngineHost : public BCSharedObject {
   uint32_t mAttachOptionBits = 0;
   void* mKind8Target = nullptr;
   std::atomic<HWND> mWindow{nullptr};
-  bool mWindowAccepted = false;
+  std::atomic<bool> mWindowAccepted{false};
   void* mKind0Target = nullptr;
   uint8_t mFullScreenParameters[12] = {};
   int64_t mFullScreenParametersSize = 0;

@@ -395,21 +395,23 @@ TEST_F(EngineHostTest, PacingSleepFollowsAudioWindowAndPeriod) {
     const char* name;
     bool fresh;
     bool window;
+    bool refused;
     int32_t bias;
     int32_t step;
     int32_t sleep;
     size_t steps;
   };
   const Case cases[] = {
-      {"period + 6", true, true, 0, 10, 16, 1},
-      {"bias added", true, true, 4, 10, 20, 1},
-      {"no fresh audio", false, true, 0, 10, EngineHost::kUntilWoken, 0},
-      {"no window", true, false, 0, 10, EngineHost::kUntilWoken, 0},
-      {"negative period", true, true, 0, -100, 1, 1},
-      {"zero after the extra", true, true, 0, -6, 1, 1},
-      {"most negative", true, true, 0, INT_MIN, 1, 1},
-      {"huge period", true, true, 0, INT_MAX, INT_MAX, 1},
-      {"huge bias and period", true, true, INT_MAX, INT_MAX, INT_MAX, 1},
+      {"period + 6", true, true, false, 0, 10, 16, 1},
+      {"bias added", true, true, false, 4, 10, 20, 1},
+      {"no fresh audio", false, true, false, 0, 10, EngineHost::kUntilWoken, 0},
+      {"no window", true, false, false, 0, 10, EngineHost::kUntilWoken, 0},
+      {"window refused", true, true, true, 0, 10, EngineHost::kUntilWoken, 0},
+      {"negative period", true, true, false, 0, -100, 1, 1},
+      {"zero after the extra", true, true, false, 0, -6, 1, 1},
+      {"most negative", true, true, false, 0, INT_MIN, 1, 1},
+      {"huge period", true, true, false, 0, INT_MAX, INT_MAX, 1},
+      {"huge bias and period", true, true, false, INT_MAX, INT_MAX, INT_MAX, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -420,6 +422,7 @@ TEST_F(EngineHostTest, PacingSleepFollowsAudioWindowAndPeriod) {
     Engine().SetStepPeriod(c.step);
     mHost->SetPeriodBias(c.bias);
     Start();
+    if (c.refused) Engine().RefuseAttaches(1, 55040);
     if (c.window) mHost->AttachWindow(window.Get(), 0, 0);
     mHost->SetAudioFresh(c.fresh);
     EXPECT_EQ(mHost->NextPacingSleep(), c.sleep);
@@ -737,6 +740,10 @@ TEST_F(EngineHostTest, GarbageFromTheEngineLeavesTheHostDefinedAndTheWindowRespo
   EXPECT_EQ(mHost->AttachWindow(window.Get(), 0, 0), -1);
   mHost->SetAudioFresh(true);
   mHost->SetPacingActive(true);
+  PumpMessages(100);
+  EXPECT_TRUE(Calls(kTestEngineStep).empty()) << "a refused window is not paced";
+  Engine().SetTargetAnswer(0);
+  EXPECT_EQ(mHost->AttachWindow(window.Get(), 0, 0), 0);
   PumpMessages(300);
 
   EXPECT_TRUE(mHost->IsEngineRunning());
