@@ -24,6 +24,6 @@ status=0
 xvfb-run -a wine "$program" sequences --first-seed "$(date +%s)" --seconds "$seconds" >"$log" 2>&1 || status=1
 xvfb-run -a wine "$program" lifecycle --cycles 10000 --seconds "$seconds" >>"$log" 2>&1 || status=1
 wineserver -w
-grep -E 'FAILED|HANG|CRASH' -A3 "$log"
+grep -E 'FAILED|HANG|CRASH' -A3 "$log" | head -n 40
 grep -E '^(sequences|lifecycle):' "$log"
 exit "$status"

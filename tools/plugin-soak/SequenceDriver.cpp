@@ -3,7 +3,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <utility>
 
 #include "Watchdog.h"
@@ -43,6 +42,26 @@ T PickFrom(std::mt19937_64& random, const T (&values)[N]) {
 SequenceDriver::SequenceDriver(std::wstring pluginPath, std::wstring enginePath)
     : mPluginPath(std::move(pluginPath)), mEnginePath(std::move(enginePath)) {}
 
+void SequenceDriver::MakeMediaAndFrame() {
+  mMedia.clear();
+  player_sim::MediaDescription song;
+  song.sourceUrl = L"C:\\Music\\Soak\\01 Song.wma";
+  song.name = L"Song";
+  song.attributes = {
+      {L"Title", L"Song"}, {L"Author", L"Artist"}, {L"WM/AlbumTitle", L"Album"}, {L"WM/Year", L"1999"}};
+  mMedia.push_back(player_sim::SimMedia::Create(song));
+  player_sim::MediaDescription bare;
+  mMedia.push_back(player_sim::SimMedia::Create(bare));
+  player_sim::MediaDescription pictured = song;
+  pictured.attributes.push_back({L"WM/AlbumArtist", std::wstring(700, L'x')});
+  pictured.pictureUrl = L"vnd.ms.wmhtml://localhost/WMP{00000000-0000-0000-0000-000000000000}.jpg";
+  pictured.pictureMimeType = L"image/jpeg";
+  mMedia.push_back(player_sim::SimMedia::Create(pictured));
+  for (size_t i = 0; i < sizeof(mFrame.waveform); ++i) (&mFrame.waveform[0][0])[i] = uint8_t(mRandom());
+  for (size_t i = 0; i < sizeof(mFrame.frequency); ++i) (&mFrame.frequency[0][0])[i] = uint8_t(mRandom());
+  mFrame.state = play_state;
+}
+
 SequenceResult SequenceDriver::Run(uint64_t seed, int calls) {
   SequenceResult result;
   mSeed = seed;
@@ -65,40 +84,30 @@ SequenceResult SequenceDriver::Run(uint64_t seed, int calls) {
   checker.Observe(engine);
   mEngine = &engine;
 
-  auto plugin = std::make_unique<PluginLibrary>();
-  if (!plugin->Load(mPluginPath)) {
+  PluginLibrary plugin;
+  if (!plugin.Load(mPluginPath)) {
     checker.StopObserving(engine);
     FreeLibrary(engineModule);
     result.failures.push_back("the plug-in does not load");
     return result;
   }
-  mPlugin = plugin.get();
+  mPlugin = &plugin;
   {
     PlayerPanes panes(&SequenceDriver::RouteMessage, this);
     mPanes = &panes;
     checker.Expect(panes.Created(), "the panes exist");
     mCore = player_sim::SimCore::Create();
     mCore->SetPlayState(wmppsPlaying);
-    mMedia.clear();
-    player_sim::MediaDescription song;
-    song.sourceUrl = L"C:\\Music\\Soak\\01 Song.wma";
-    song.name = L"Song";
-    song.attributes = {
-        {L"Title", L"Song"}, {L"Author", L"Artist"}, {L"WM/AlbumTitle", L"Album"}, {L"WM/Year", L"1999"}};
-    mMedia.push_back(player_sim::SimMedia::Create(song));
-    player_sim::MediaDescription bare;
-    mMedia.push_back(player_sim::SimMedia::Create(bare));
-    player_sim::MediaDescription pictured = song;
-    pictured.attributes.push_back({L"WM/AlbumArtist", std::wstring(700, L'x')});
-    pictured.pictureUrl = L"vnd.ms.wmhtml://localhost/WMP{00000000-0000-0000-0000-000000000000}.jpg";
-    pictured.pictureMimeType = L"image/jpeg";
-    mMedia.push_back(player_sim::SimMedia::Create(pictured));
-    for (size_t i = 0; i < sizeof(mFrame.waveform); ++i) (&mFrame.waveform[0][0])[i] = uint8_t(mRandom());
-    for (size_t i = 0; i < sizeof(mFrame.frequency); ++i) (&mFrame.frequency[0][0])[i] = uint8_t(mRandom());
-    mFrame.state = play_state;
+    MakeMediaAndFrame();
 
     for (mIndex = 1; mIndex <= calls; ++mIndex) {
-      Step(mIndex);
+      const ULONGLONG start = GetTickCount64();
+      Step();
+      const ULONGLONG elapsed = GetTickCount64() - start;
+      if (elapsed > result.longestCallMs) {
+        result.longestCallMs = elapsed;
+        result.longestCall = mLastNote;
+      }
       // The engine's record of calls only grows; the checker has seen them.
       if (mIndex % 256 == 0) engine.ClearCalls();
     }
@@ -111,10 +120,10 @@ SequenceResult SequenceDriver::Run(uint64_t seed, int calls) {
   }
   checker.SetContext("seed " + std::to_string(seed) + " after the last release");
   checker.Expect(player_sim::LiveSimObjects() == 0, "the player's core and media are all released");
-  checker.ExpectResult("DllCanUnloadNow", plugin->CanUnloadNow(), {S_OK});
+  checker.ExpectResult("DllCanUnloadNow", plugin.CanUnloadNow(), {S_OK});
   checker.Expect(checker.LiveInstances() == 0, "every engine instance destroyed");
   checker.Expect(checker.TablesHeld() == 0, "the engine's function table given back");
-  checker.Expect(plugin->Unload(), "the plug-in library leaves the process");
+  checker.Expect(plugin.Unload(), "the plug-in library leaves the process");
   mPlugin = nullptr;
   result.calls = calls;
   checker.StopObserving(engine);
@@ -130,6 +139,7 @@ SequenceResult SequenceDriver::Run(uint64_t seed, int calls) {
 }
 
 void SequenceDriver::Note(const std::string& what) {
+  mLastNote = what;
   Watchdog::Note("seed %llu call %d: %s", static_cast<unsigned long long>(mSeed), mIndex, what.c_str());
   mChecker->SetContext("seed " + std::to_string(mSeed) + " call " + std::to_string(mIndex) + " (" + what +
                        ")");
@@ -147,7 +157,7 @@ bool SequenceDriver::RouteMessage(void* context, HWND pane, UINT message, WPARAM
   return false;
 }
 
-void SequenceDriver::Step(int) {
+void SequenceDriver::Step() {
   int slotIndex = Pick(2);
   if (!mSlots[size_t(slotIndex)].effects) slotIndex = 1 - slotIndex;
   if (!mSlots[size_t(slotIndex)].effects) {

@@ -27,6 +27,9 @@ struct SequenceResult {
   long long calls = 0;
   long long engineCalls = 0;
   int32_t instances = 0;
+  // The slowest single call (a measure, not a check: a stall short of a hang).
+  unsigned long long longestCallMs = 0;
+  std::string longestCall;
   std::vector<std::string> failures;
 };
 
@@ -46,7 +49,8 @@ class SequenceDriver {
   static bool RouteMessage(void* context, HWND pane, UINT message, WPARAM wParam, LPARAM lParam,
                            LRESULT* result);
 
-  void Step(int index);
+  void MakeMediaAndFrame();
+  void Step();
   void NewObject(int slot);
   void ReleaseObject(int slot);
   void RenderCall(Slot& slot);
@@ -67,6 +71,7 @@ class SequenceDriver {
   uint64_t mSeed = 0;
   int mIndex = 0;
   int mEveryStepRequests = 0;
+  std::string mLastNote;
   std::mt19937_64 mRandom;
   InvariantChecker* mChecker = nullptr;
   PluginLibrary* mPlugin = nullptr;

@@ -95,6 +95,8 @@ int RunSequences(const Options& options, const std::wstring& plugin, const std::
   const ULONGLONG start = GetTickCount64();
   const ULONGLONG end = start + ULONGLONG(options.seconds) * 1000;
   long long calls = 0;
+  SequenceResult slowest;
+  uint64_t slowestSeed = 0;
   int seeds = 0;
   int failures = 0;
   for (size_t i = 0;; ++i) {
@@ -109,6 +111,10 @@ int RunSequences(const Options& options, const std::wstring& plugin, const std::
     const SequenceResult result = driver.Run(seed, options.calls);
     ++seeds;
     calls += result.calls;
+    if (result.longestCallMs >= slowest.longestCallMs) {
+      slowest = result;
+      slowestSeed = seed;
+    }
     std::printf("seed %llu: %lld calls, %lld engine calls, %d instances: %s\n",
                 static_cast<unsigned long long>(seed), result.calls, result.engineCalls, result.instances,
                 result.failures.empty() ? "ok" : "FAILED");
@@ -118,6 +124,8 @@ int RunSequences(const Options& options, const std::wstring& plugin, const std::
     }
     std::fflush(stdout);
   }
+  std::printf("slowest call: %llu ms, seed %llu: %s\n", slowest.longestCallMs,
+              static_cast<unsigned long long>(slowestSeed), slowest.longestCall.c_str());
   std::printf("sequences: %d seeds, %lld calls, %d failures (%.0f s)\n", seeds, calls, failures,
               double(GetTickCount64() - start) / 1000.0);
   return failures == 0 ? 0 : 1;
