@@ -1,0 +1,38 @@
+#include "PluginLibrary.h"
+
+#include "plugin/ComPtr.h"
+#include "plugin/PluginIds.h"
+
+PluginLibrary::~PluginLibrary() {
+  if (mModule) FreeLibrary(mModule);
+}
+
+bool PluginLibrary::Load(const std::wstring& path) {
+  mModule = LoadLibraryW(path.c_str());
+  if (!mModule) return false;
+  mName = path.substr(path.find_last_of(L"\\/") + 1);
+  mGetClassObject = reinterpret_cast<GetClassObjectFn>(
+      reinterpret_cast<void*>(GetProcAddress(mModule, "DllGetClassObject")));
+  mCanUnloadNow =
+      reinterpret_cast<CanUnloadNowFn>(reinterpret_cast<void*>(GetProcAddress(mModule, "DllCanUnloadNow")));
+  return mGetClassObject && mCanUnloadNow;
+}
+
+HRESULT PluginLibrary::CreateObject(IWMPEffects2** effects) const {
+  *effects = nullptr;
+  ComPtr<IClassFactory> factory;
+  const HRESULT got = mGetClassObject(kClsidBC_WMP, IID_IClassFactory, factory.PutVoid());
+  if (FAILED(got)) return got;
+  return factory->CreateInstance(nullptr, __uuidof(IWMPEffects2), reinterpret_cast<void**>(effects));
+}
+
+HRESULT PluginLibrary::CanUnloadNow() const {
+  return mCanUnloadNow();
+}
+
+bool PluginLibrary::Unload() {
+  if (!mModule) return true;
+  FreeLibrary(mModule);
+  mModule = nullptr;
+  return GetModuleHandleW(mName.c_str()) == nullptr;
+}
