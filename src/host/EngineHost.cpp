@@ -310,9 +310,23 @@ int32_t EngineHost::NextPacingSleep() {
   return std::clamp<int64_t>(int64_t(period) + kPeriodExtraMs, 1, std::numeric_limits<int32_t>::max());
 }
 
+void EngineHost::TimedPacingWait(int32_t ms) {
+  LARGE_INTEGER frequency, start, end;
+  QueryPerformanceFrequency(&frequency);
+  const int32_t owed = int32_t(std::min<int64_t>(mPacingLateMicros / 1000, ms - 1));
+  const int32_t wait = ms - owed;
+  QueryPerformanceCounter(&start);
+  WaitForSingleObject(mPacingStop.Get(), DWORD(wait));
+  QueryPerformanceCounter(&end);
+  const int64_t slept = int64_t(double(end.QuadPart - start.QuadPart) * 1e6 / double(frequency.QuadPart));
+  // A long stall is not made up in a burst of steps: at most one period.
+  mPacingLateMicros =
+      std::clamp<int64_t>(mPacingLateMicros + slept - int64_t(ms) * 1000, 0, int64_t(ms) * 1000);
+}
+
 void EngineHost::PacingWait(int32_t ms) {
   if (ms != kUntilWoken) {
-    WaitForSingleObject(mPacingStop.Get(), DWORD(std::max(ms, 1)));
+    TimedPacingWait(std::max(ms, 1));
     return;
   }
   mPacingSleeps.store(true, std::memory_order_relaxed);

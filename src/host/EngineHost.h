@@ -131,6 +131,7 @@ class EngineHost : public BCSharedObject {
   int32_t SetEngineTarget(void* target, uint32_t kind, uint32_t options, int64_t extra);
   // Sleeps ms, or until woken for kUntilWoken; a stop request ends either.
   void PacingWait(int32_t ms);
+  void TimedPacingWait(int32_t ms);
   // Steps go only to a window the engine took at its last attach.
   HWND GetPacedWindow() const { return mWindowAccepted.load() ? GetWindow() : nullptr; }
   void WakePacingThread();
@@ -169,5 +170,8 @@ class EngineHost : public BCSharedObject {
   std::atomic<bool> mPacingStopRequested{false};
   // Only a sleeping thread needs the event: saves a system call per frame.
   std::atomic<bool> mPacingSleeps{false};
+  // How late the pacing thread's timed waits woke, in microseconds, made up
+  // on later waits so the engine steps at its own period. Pacing thread only.
+  int64_t mPacingLateMicros = 0;
   HWND mTimerWindow = nullptr;
 };
