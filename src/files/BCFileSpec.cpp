@@ -53,24 +53,44 @@ int LastBackslash(const UtilStr& path) {
   return path.FindLastChar('\\', path.mLength) - 1;
 }
 
+// True when a prefix was removed.
+bool StripLongPathPrefix(UtilStr& path) {
+  const int before = path.mLength;
+  while (path.mLength >= kLongPathPrefixLength &&
+         std::memcmp(path.mText, kLongPathPrefix, kLongPathPrefixLength) == 0) {
+    const int length = path.mLength;
+    path.Replace(0, kLongPathPrefixLength, "", 0);
+    if (path.mLength == length) break;  // no memory for the shorter copy
+  }
+  return path.mLength != before;
+}
+
 }  // namespace
 
 void BCFileSpec::Normalize() {
-  while (mPathName.mLength >= kLongPathPrefixLength &&
-         std::memcmp(mPathName.mText, kLongPathPrefix, kLongPathPrefixLength) == 0) {
+  bool url;
+  // Separators made backslashes may form a new prefix ("\\?/x"): strip again.
+  do {
+    StripLongPathPrefix(mPathName);
+    url = IsUrl(mPathName.mText, mPathName.mLength);
+    if (!url) {
+      UtilStr canonical;
+      CanonicalPath(mPathName.mText, mPathName.mLength, &canonical);
+      // Most paths are canonical already and keep their shared text.
+      if (canonical.mLength != mPathName.mLength ||
+          std::memcmp(canonical.mText, mPathName.mText, size_t(canonical.mLength)) != 0)
+        mPathName = canonical;
+    }
+  } while (!url && StripLongPathPrefix(mPathName));
+  // A URL loses one trailing separator, as it always has; a path all of them,
+  // since a UNC root with an empty share ends in two.
+  for (bool first = true;
+       (first || !url) && mPathName.mLength > 3 && IsSeparator(mPathName.mText[mPathName.mLength - 1]);
+       first = false) {
     const int before = mPathName.mLength;
-    mPathName.Replace(0, kLongPathPrefixLength, "", 0);
-    if (mPathName.mLength == before) break;  // no memory for the shorter copy
+    mPathName.Truncate(1);
+    if (mPathName.mLength == before) break;  // no memory for an unshared copy
   }
-  if (!IsUrl(mPathName.mText, mPathName.mLength)) {
-    UtilStr canonical;
-    CanonicalPath(mPathName.mText, mPathName.mLength, &canonical);
-    // Most paths are canonical already and keep their shared text.
-    if (canonical.mLength != mPathName.mLength ||
-        std::memcmp(canonical.mText, mPathName.mText, size_t(canonical.mLength)) != 0)
-      mPathName = canonical;
-  }
-  if (mPathName.mLength > 3 && IsSeparator(mPathName.mText[mPathName.mLength - 1])) mPathName.Truncate(1);
 
   uint32_t nameStart = uint32_t(mPathName.mLength);
   for (int i = mPathName.mLength - 1; i >= 0; --i) {

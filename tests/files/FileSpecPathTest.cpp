@@ -70,6 +70,8 @@ TEST(FileSpecPath, CanonicalFormNamesAndExtensions) {
       {"C:\\a.d\\noext", "C:\\a.d\\noext", "noext", "noext", ""},
       {"C:\\a\\\\", "C:\\a", "a", "a", ""},
       {"ab/", "ab\\", "", "", ""},
+      {"\\\\srv\\\\", "\\\\srv", "srv", "srv", ""},
+      {"\\\\?/C:/a", "C:\\a", "a", "a", ""},
       {"C:\\a\\.hidden", "C:\\a\\.hidden", "", ".hidden", "hidden"},
       {"", "", "", "", ""},
   };
