@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "files/PathResolution.h"
+#include "platform/Platform.h"
 #include "runtime/ResultCodes.h"
 #include "runtime/Trace.h"
 #include "text/WideText.h"
@@ -14,6 +16,8 @@ constexpr char kLongPathPrefix[] = "\\\\?\\";
 constexpr int kLongPathPrefixLength = 4;
 // A prefix needs room for itself, at least one unit and the terminating zero.
 constexpr int kMinCapacityForPrefix = 6;
+// 2047 UTF-16 units of a current folder, each up to three UTF-8 bytes.
+constexpr int kCurrentFolderBytes = 2047 * 3 + 1;
 
 bool IsSeparator(char c) {
   return c == '\\' || c == '/';
@@ -49,13 +53,44 @@ int LastBackslash(const UtilStr& path) {
   return path.FindLastChar('\\', path.mLength) - 1;
 }
 
+// True when a prefix was removed.
+bool StripLongPathPrefix(UtilStr& path) {
+  const int before = path.mLength;
+  while (path.mLength >= kLongPathPrefixLength &&
+         std::memcmp(path.mText, kLongPathPrefix, kLongPathPrefixLength) == 0) {
+    const int length = path.mLength;
+    path.Replace(0, kLongPathPrefixLength, "", 0);
+    if (path.mLength == length) break;  // no memory for the shorter copy
+  }
+  return path.mLength != before;
+}
+
 }  // namespace
 
 void BCFileSpec::Normalize() {
-  if (mPathName.mLength >= kLongPathPrefixLength &&
-      std::memcmp(mPathName.mText, kLongPathPrefix, kLongPathPrefixLength) == 0)
-    mPathName.Replace(0, kLongPathPrefixLength, "", 0);
-  if (mPathName.mLength > 3 && IsSeparator(mPathName.mText[mPathName.mLength - 1])) mPathName.Truncate(1);
+  bool url;
+  // Separators made backslashes may form a new prefix ("\\?/x"): strip again.
+  do {
+    StripLongPathPrefix(mPathName);
+    url = IsUrl(mPathName.mText, mPathName.mLength);
+    if (!url) {
+      UtilStr canonical;
+      CanonicalPath(mPathName.mText, mPathName.mLength, &canonical);
+      // Most paths are canonical already and keep their shared text.
+      if (canonical.mLength != mPathName.mLength ||
+          std::memcmp(canonical.mText, mPathName.mText, size_t(canonical.mLength)) != 0)
+        mPathName = canonical;
+    }
+  } while (!url && StripLongPathPrefix(mPathName));
+  // A URL loses one trailing separator, as it always has; a path all of them,
+  // since a UNC root with an empty share ends in two.
+  for (bool first = true;
+       (first || !url) && mPathName.mLength > 3 && IsSeparator(mPathName.mText[mPathName.mLength - 1]);
+       first = false) {
+    const int before = mPathName.mLength;
+    mPathName.Truncate(1);
+    if (mPathName.mLength == before) break;  // no memory for an unshared copy
+  }
 
   uint32_t nameStart = uint32_t(mPathName.mLength);
   for (int i = mPathName.mLength - 1; i >= 0; --i) {
@@ -100,14 +135,27 @@ int BCFileSpec::GetWidePath(char16_t* buffer, int capacity) const {
   buffer[0] = 0;
   if (mPathName.mLength == 0) return 0;
 
+  // The prefix stops the system from resolving the path, so only a fully
+  // qualified one gets it; one we cannot qualify goes without.
+  const UtilStr* source = &mPathName;
+  UtilStr absolute;
   int prefixLength = 0;
   if (capacity >= kMinCapacityForPrefix && !IsUrl(mPathName.mText, mPathName.mLength) &&
       !IsUnc(mPathName.mText, mPathName.mLength)) {
-    for (int i = 0; i < kLongPathPrefixLength; ++i) buffer[i] = char16_t(kLongPathPrefix[i]);
-    prefixLength = kLongPathPrefixLength;
+    bool qualified = IsFullyQualifiedPath(mPathName.mText, mPathName.mLength);
+    if (!qualified) {
+      char currentFolder[kCurrentFolderBytes];
+      qualified = PlatformCurrentFolder(currentFolder, kCurrentFolderBytes) &&
+                  AbsolutePath(mPathName, currentFolder, &absolute) && absolute.mLength > 0;
+      if (qualified) source = &absolute;
+    }
+    if (qualified) {
+      for (int i = 0; i < kLongPathPrefixLength; ++i) buffer[i] = char16_t(kLongPathPrefix[i]);
+      prefixLength = kLongPathPrefixLength;
+    }
   }
-  const int converted = Utf8ToUtf16(mPathName.mText, mPathName.mLength, buffer + prefixLength,
-                                    capacity - prefixLength - 1, true);
+  const int converted =
+      Utf8ToUtf16(source->mText, source->mLength, buffer + prefixLength, capacity - prefixLength - 1, true);
   const int total = prefixLength + converted;
   // A path that fills the buffer may have been cut: it counts as not fitting.
   if (total >= capacity - 1) {

@@ -1,5 +1,6 @@
 // One file or folder of the local machine, kept as UTF-8 text in one
-// canonical form, and the well-known folders beside it.
+// canonical form (backslashes; "." and ".." resolved below a root), and the
+// well-known folders beside it.
 #pragma once
 
 #include <cstdint>
@@ -57,7 +58,9 @@ class BCFileSpec : public BCObject {
   // 55021 when the path is empty, 55011 without a destination.
   int32_t GetPath(UtilStr* destination) const;
   // Units written without the terminating zero; 0 when the path is empty or
-  // does not fit. Adds the long-path prefix except for URLs and UNC paths.
+  // does not fit. Adds the long-path prefix to a drive path, after joining a
+  // relative one to the current folder; URLs, UNC paths and paths that
+  // cannot be qualified go without it, for the system to resolve.
   int GetWidePath(char16_t* buffer, int capacity) const;
 
   // The name is the last component; the extension follows its last dot.

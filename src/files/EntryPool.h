@@ -1,12 +1,13 @@
 // Storage for the entries of a keyed table: entries are taken from large
 // chunks instead of one heap block each, and a cleared table reuses them.
+// Every chunk comes from the non-throwing operator new, so running out of
+// memory is an answer (null), never an exception.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdlib>
+#include <cstdint>
 #include <new>
-#include <vector>
 
 template <class Entry>
 class EntryPool {
@@ -16,40 +17,48 @@ class EntryPool {
   EntryPool& operator=(const EntryPool&) = delete;
   // The owner destroys the entries it constructed before the pool goes.
   ~EntryPool() {
-    for (const Chunk& chunk : mChunks) std::free(chunk.slots);
+    while (Chunk* chunk = mFirst) {
+      mFirst = chunk->next;
+      ::operator delete(chunk);
+    }
   }
 
   // Uninitialised room for one entry, or null when memory is exhausted.
   void* Take() {
-    while (mCurrent < mChunks.size() && mUsed == mChunks[mCurrent].size) {
-      ++mCurrent;
+    if (!mCurrent) mCurrent = mFirst;
+    while (mCurrent && mUsed == mCurrent->size && mCurrent->next) {
+      mCurrent = mCurrent->next;
       mUsed = 0;
     }
-    if (mCurrent == mChunks.size() && !AddChunk(1)) return nullptr;
+    if (!mCurrent || mUsed == mCurrent->size) {
+      if (!AddChunk(1)) return nullptr;
+      mCurrent = mLast;
+      mUsed = 0;
+    }
     ++mTaken;
-    return mChunks[mCurrent].slots + mUsed++;
+    return mCurrent->Slots() + mUsed++;
   }
 
-  // Makes sure that `more` further entries can be taken without a new chunk.
-  void Reserve(size_t more) {
+  // Makes sure that `more` further entries can be taken without a new
+  // chunk; false when memory is exhausted.
+  bool Reserve(size_t more) {
     const size_t free = mCapacity - mTaken;
-    if (more > free) AddChunk(more - free);
+    return more <= free || AddChunk(more - free);
   }
 
   // Calls visit(entry) for every taken entry, oldest first.
   template <class Visit>
   void ForEach(Visit visit) const {
     size_t left = mTaken;
-    for (const Chunk& chunk : mChunks) {
-      for (size_t i = 0; i < chunk.size && left > 0; ++i, --left)
-        visit(std::launder(reinterpret_cast<Entry*>(chunk.slots + i)));
-      if (left == 0) break;
+    for (const Chunk* chunk = mFirst; chunk && left > 0; chunk = chunk->next) {
+      for (size_t i = 0; i < chunk->size && left > 0; ++i, --left)
+        visit(std::launder(reinterpret_cast<Entry*>(chunk->Slots() + i)));
     }
   }
 
   // Forgets every entry; the owner has destroyed them. The chunks stay.
   void Rewind() {
-    mCurrent = 0;
+    mCurrent = nullptr;
     mUsed = 0;
     mTaken = 0;
   }
@@ -58,24 +67,31 @@ class EntryPool {
   struct alignas(Entry) Slot {
     std::byte bytes[sizeof(Entry)];
   };
-  struct Chunk {
-    Slot* slots;
+  // A chunk's header; its slots follow it in the same block.
+  struct alignas(std::max_align_t) Chunk {
+    Chunk* next;
     size_t size;
+    Slot* Slots() const { return reinterpret_cast<Slot*>(const_cast<Chunk*>(this) + 1); }
   };
+  static_assert(alignof(Slot) <= alignof(Chunk));
 
   // At least `needed` slots; chunks double so that taking stays amortised.
   bool AddChunk(size_t needed) {
     const size_t size = std::max(needed, std::max<size_t>(mCapacity, 16));
-    auto* slots = static_cast<Slot*>(std::malloc(size * sizeof(Slot)));
-    if (!slots) return false;
-    mChunks.push_back({slots, size});
+    if (size > (SIZE_MAX - sizeof(Chunk)) / sizeof(Slot)) return false;
+    void* block = ::operator new(sizeof(Chunk) + size * sizeof(Slot), std::nothrow);
+    if (!block) return false;
+    Chunk* chunk = new (block) Chunk{nullptr, size};
+    (mLast ? mLast->next : mFirst) = chunk;
+    mLast = chunk;
     mCapacity += size;
     return true;
   }
 
-  std::vector<Chunk> mChunks;
-  size_t mCurrent = 0;   // chunk being filled
-  size_t mUsed = 0;      // slots taken in that chunk
-  size_t mTaken = 0;     // slots taken in all chunks
-  size_t mCapacity = 0;  // slots in all chunks
+  Chunk* mFirst = nullptr;
+  Chunk* mLast = nullptr;
+  Chunk* mCurrent = nullptr;  // chunk being filled; null until the first take
+  size_t mUsed = 0;           // slots taken in that chunk
+  size_t mTaken = 0;          // slots taken in all chunks
+  size_t mCapacity = 0;       // slots in all chunks
 };

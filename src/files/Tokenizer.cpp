@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
 
 #include "text/TextFunctions.h"
 
@@ -82,8 +83,9 @@ const UtilStr* Tokenizer::TokenText(int index) const {
 
 void Tokenizer::ResetFor(int length) {
   const int tokens = length / 2;
+  // Only room asked for in advance: the list grows on demand if it is refused.
   mTokens.Assign(nullptr, 4 * tokens + 200);
-  mTokens.GetWritableText();
+  if (!mTokens.GetWritableText()) mTokens.Clear();
   mCount = 0;
   mValues.Clear();
   mValues.Reserve(tokens / 3);
@@ -91,27 +93,44 @@ void Tokenizer::ResetFor(int length) {
   mInterned.Reserve(tokens / 5);
 }
 
-void Tokenizer::AddToken(TokenType type, int offset) {
-  if ((int64_t(mCount) + 1) * 4 > mTokens.mLength) {
-    mTokens.Append(nullptr, 8 * mCount + 80 - mTokens.mLength);
-    mTokens.GetWritableText();
-  }
-  const uint32_t entry = uint32_t(offset) << 8 | uint32_t(type);
-  std::memcpy(mTokens.mText + size_t(mCount) * 4, &entry, 4);
-  ++mCount;
+bool Tokenizer::OutOfMemory() {
+  mOutOfMemory = true;
+  return false;
 }
 
-void Tokenizer::AddValueToken(TokenType type, int offset, int64_t value) {
-  mValues.Insert(mCount, value, 0);
-  AddToken(type, offset);
+bool Tokenizer::AddToken(TokenType type, int offset) {
+  const int64_t needed = (int64_t(mCount) + 1) * 4;
+  if (needed > mTokens.mLength) {
+    mTokens.Append(nullptr, 8 * mCount + 80 - mTokens.mLength);
+    if (needed > mTokens.mLength || !mTokens.GetWritableText()) return OutOfMemory();
+  }
+  const uint32_t entry = uint32_t(offset) << 8 | uint32_t(type);
+  std::memcpy(mTokens.GetWritableText() + size_t(mCount) * 4, &entry, 4);
+  ++mCount;
+  return true;
+}
+
+bool Tokenizer::AddValueToken(TokenType type, int offset, int64_t value) {
+  // A value token without its value would read as 0: both go in, or neither.
+  if (!mValues.Insert(mCount, value, 0)) return OutOfMemory();
+  return AddToken(type, offset);
+}
+
+bool Tokenizer::AddTextToken(TokenType type, int offset, const UtilStr* text) {
+  return text ? AddValueToken(type, offset, ObjectValue(text)) : OutOfMemory();
 }
 
 const UtilStr* Tokenizer::Intern(const char* bytes, int length) {
   int64_t value;
   if (mInterned.Lookup(bytes, length, &value)) return ValueText(value);
-  auto* text = new UtilStr(bytes, length);
-  mInterned.Insert(*text, ObjectValue(text), TagOwned | TagText);
-  return text;
+  auto* text = new (std::nothrow) UtilStr(bytes, length);
+  if (!text) return nullptr;
+  if (text->mLength != length) {
+    delete text;
+    return nullptr;
+  }
+  // A refused entry has already released the text: it must not be handed out.
+  return mInterned.Insert(*text, ObjectValue(text), TagOwned | TagText) ? text : nullptr;
 }
 
 int Tokenizer::ScanQuoted(const char* source, int position, int end, char quote) const {
@@ -132,8 +151,10 @@ int64_t Tokenizer::DecodeCharConstant(const char* bytes, int length) const {
 const UtilStr* Tokenizer::DecodeString(const char* bytes, int length) {
   if (length <= 0 || !std::memchr(bytes, '\\', size_t(length))) return Intern(bytes, length);
   mScratch.Assign(nullptr, length);
+  char* decoded = mScratch.mLength == length ? mScratch.GetWritableText() : nullptr;
+  if (!decoded) return nullptr;
   int position = 0;
-  const int count = UnescapeBytes(bytes, length, mScratch.GetWritableText(), length, 0, &position);
+  const int count = UnescapeBytes(bytes, length, decoded, length, 0, &position);
   return Intern(mScratch.mText, count);
 }
 
@@ -178,21 +199,23 @@ int Tokenizer::ScanNumber(const char* source, int position, int end, ParseErrorS
   }
   const char* text = source + position;
   const int length = textEnd - position;
+  int64_t value;
   if (type == TokenType::Real) {
-    AddValueToken(type, position, RealValue(ParseReal(text, length)));
+    value = RealValue(ParseReal(text, length));
   } else if (hex) {
     // Either case of x, so 0X1F is 31 like 0x1F.
-    uint64_t value = 0;
-    for (int i = 2; i < length; ++i) value = value << 4 | uint64_t(HexDigit(uint8_t(text[i])));
-    AddValueToken(type, position, int64_t(value));
+    uint64_t digits = 0;
+    for (int i = 2; i < length; ++i) digits = digits << 4 | uint64_t(HexDigit(uint8_t(text[i])));
+    value = int64_t(digits);
   } else {
-    AddValueToken(type, position, ParseInteger(text, length));
+    value = ParseInteger(text, length);
   }
-  return next;
+  return AddValueToken(type, position, value) ? next : -1;
 }
 
 bool Tokenizer::Tokenize(const char* source, int length, int start, ParseErrorSink* sink,
                          TokenType defaultNumberType) {
+  mOutOfMemory = false;
   size_t size = 0;
   if (source) size = length < 0 ? std::strlen(source) : size_t(length);
   if (size >= size_t(kSourceLimit)) {
@@ -208,7 +231,7 @@ bool Tokenizer::Tokenize(const char* source, int length, int start, ParseErrorSi
     if (IsWordStart(c)) {
       int next = position + 1;
       while (next < end && IsWordByte(bytes[next])) ++next;
-      AddValueToken(TokenType::Word, position, ObjectValue(Intern(source + position, next - position)));
+      if (!AddTextToken(TokenType::Word, position, Intern(source + position, next - position))) return false;
       position = next;
     } else if (IsDigit(c) || (c == '.' && position + 1 < end && IsDigit(bytes[position + 1]))) {
       position = ScanNumber(source, position, end, sink, defaultNumberType);
@@ -217,13 +240,13 @@ bool Tokenizer::Tokenize(const char* source, int length, int start, ParseErrorSi
       const int close = ScanQuoted(source, position + 1, end, char(c));
       const char* inner = source + position + 1;
       const int innerLength = close - position - 1;
-      if (c == '\'')
-        AddValueToken(TokenType::Integer, position, DecodeCharConstant(inner, innerLength));
-      else
-        AddValueToken(TokenType::String, position, ObjectValue(DecodeString(inner, innerLength)));
+      const bool added =
+          c == '\'' ? AddValueToken(TokenType::Integer, position, DecodeCharConstant(inner, innerLength))
+                    : AddTextToken(TokenType::String, position, DecodeString(inner, innerLength));
+      if (!added) return false;
       position = std::min(close + 1, end);
     } else {
-      if (c > 32) AddToken(kByteTokens[c], position);
+      if (c > 32 && !AddToken(kByteTokens[c], position)) return false;
       ++position;
     }
   }

@@ -61,9 +61,11 @@ class Tokenizer {
 
   // length -1: up to the zero byte. defaultNumberType (Integer or Real) is
   // the type of a number without '.', exponent or suffix. False when the
-  // source is too long (nothing tokenized) or a number has an unknown suffix
-  // (the tokens before it stay).
+  // source is too long (nothing tokenized), a number has an unknown suffix
+  // or memory ran out (the tokens before either stay).
   bool Tokenize(const char* source, int length, int start, ParseErrorSink* sink, TokenType defaultNumberType);
+  // Whether the last Tokenize stopped for lack of memory.
+  bool RanOutOfMemory() const { return mOutOfMemory; }
 
   int32_t TokenCount() const { return mCount; }
   TokenType TokenTypeAt(int index) const;
@@ -80,18 +82,24 @@ class Tokenizer {
   uint32_t EntryAt(int index) const;
   int64_t ValueAt(int index) const;
   void ResetFor(int length);
-  void AddToken(TokenType type, int offset);
-  void AddValueToken(TokenType type, int offset, int64_t value);
+  // Each answers false when memory ran out, and records that.
+  bool OutOfMemory();
+  bool AddToken(TokenType type, int offset);
+  bool AddValueToken(TokenType type, int offset, int64_t value);
+  bool AddTextToken(TokenType type, int offset, const UtilStr* text);
+  // Null when memory ran out.
   const UtilStr* Intern(const char* bytes, int length);
   int ScanQuoted(const char* source, int position, int end, char quote) const;
   int64_t DecodeCharConstant(const char* bytes, int length) const;
   const UtilStr* DecodeString(const char* bytes, int length);
-  // The offset after the number, or -1 after an unknown suffix.
+  // The offset after the number, or -1 after an unknown suffix or when
+  // memory ran out.
   int ScanNumber(const char* source, int position, int end, ParseErrorSink* sink, TokenType defaultType);
 
   UtilStr mScratch;
   UtilStr mTokens;  // entries: type in the low 8 bits, source offset in the high 24
   int32_t mCount = 0;
+  bool mOutOfMemory = false;
   XIntDictionary mValues;
   XDictionary mInterned{true};
 };

@@ -1,5 +1,7 @@
 #include "files/ValueTable.h"
 
+#include <new>
+
 #include "files/Tokenizer.h"
 #include "files/ValueTags.h"
 #include "runtime/ResultCodes.h"
@@ -10,20 +12,24 @@ void ValueTable::Clear() {
   mNumberKeyed.Clear();
 }
 
-void ValueTable::StoreText(const UtilStr& key, const UtilStr& text) {
+bool ValueTable::StoreText(const UtilStr& key, const UtilStr& text) {
   int64_t old;
-  if (mTextKeyed.Lookup(key.mText, key.mLength, &old) & TagText)
+  if (mTextKeyed.Lookup(key.mText, key.mLength, &old) & TagText) {
     ValueText(old)->CopyFrom(text);
-  else
-    mTextKeyed.Insert(key, ObjectValue(new UtilStr(text)), TagOwned | TagText);
+    return true;
+  }
+  auto* copy = new (std::nothrow) UtilStr(text);
+  return copy && mTextKeyed.Insert(key, ObjectValue(copy), TagOwned | TagText);
 }
 
-void ValueTable::StoreNumberKeyedText(int64_t key, const UtilStr& text) {
+bool ValueTable::StoreNumberKeyedText(int64_t key, const UtilStr& text) {
   XIntDictionary::Entry* old = mNumberKeyed.Find(key);
-  if (old && (old->mTag & TagText))
+  if (old && (old->mTag & TagText)) {
     ValueText(old->mValue)->CopyFrom(text);
-  else
-    mNumberKeyed.Insert(key, ObjectValue(new UtilStr(text)), TagOwned | TagText);
+    return true;
+  }
+  auto* copy = new (std::nothrow) UtilStr(text);
+  return copy && mNumberKeyed.Insert(key, ObjectValue(copy), TagOwned | TagText);
 }
 
 namespace {
@@ -42,10 +48,14 @@ int32_t ValueTable::Parse(const char* text, int length) {
   // A refused source or an unknown number suffix leaves text unread, which
   // is malformed even when the tokens before it form whole statements.
   bool malformed = !tokens.Tokenize(text, length, 0, nullptr, TokenType::Integer);
+  // Statements cut short by a lack of memory would store wrong values.
+  if (tokens.RanOutOfMemory()) return kErrOutOfMemory;
+  bool stored = true;
   const int count = tokens.TokenCount();
   UtilStr key;
   for (int p = 0; p < count;) {
     bool numberKey = false;
+    bool keyCut = false;
     int64_t number = 0;
     key.Clear();
     switch (tokens.TokenTypeAt(p)) {
@@ -67,9 +77,12 @@ int32_t ValueTable::Parse(const char* text, int length) {
         while (
             (tokens.TokenTypeAt(p + 1) == TokenType::Minus || tokens.TokenTypeAt(p + 1) == TokenType::Dot) &&
             tokens.TokenTypeAt(p + 2) == TokenType::Word) {
+          const int joined = key.mLength;
           key.Append(tokens.TokenTypeAt(p + 1) == TokenType::Minus ? "-" : ".", 1);
           const UtilStr& part = TextOf(tokens, p + 2);
           key.Append(part.mText, part.mLength);
+          // A key cut short would name another setting.
+          if (key.mLength != joined + 1 + part.mLength) keyCut = true;
           p += 2;
         }
         break;
@@ -95,21 +108,26 @@ int32_t ValueTable::Parse(const char* text, int length) {
         break;
       case TokenType::String:
       case TokenType::Word:
-        if (numberKey)
-          StoreNumberKeyedText(number, TextOf(tokens, p));
+        if (keyCut)
+          stored = false;
+        else if (numberKey)
+          stored &= StoreNumberKeyedText(number, TextOf(tokens, p));
         else
-          StoreText(key, TextOf(tokens, p));
+          stored &= StoreText(key, TextOf(tokens, p));
         break;
       default:
         malformed = true;
         break;
     }
-    if (tag && numberKey)
-      mNumberKeyed.Insert(number, value, tag);
+    if (tag && keyCut)
+      stored = false;
+    else if (tag && numberKey)
+      stored &= mNumberKeyed.Insert(number, value, tag);
     else if (tag)
-      mTextKeyed.Insert(key, value, tag);
+      stored &= mTextKeyed.Insert(key, value, tag);
     ++p;
   }
+  if (!stored) return kErrOutOfMemory;
   return malformed ? kErrMalformed : kOk;
 }
 

@@ -18,7 +18,9 @@ class ValueTable : public BCObject {
   void Clear();
   // Adds the statements of text (length -1: up to the zero byte) to the
   // table. 0, or 55023 when any statement was malformed; the well-formed
-  // ones are stored either way.
+  // ones are stored either way. The out-of-memory code when the text could
+  // not be read whole (nothing of it is stored) or a statement could not be
+  // stored (the others are).
   int32_t Parse(const char* text, int length);
   // Integers as they are, reals truncated toward zero, texts by
   // ParseInteger; 0 for an absent key.
@@ -32,8 +34,9 @@ class ValueTable : public BCObject {
   const XIntDictionary& NumberKeyed() const { return mNumberKeyed; }
 
  private:
-  void StoreText(const UtilStr& key, const UtilStr& text);
-  void StoreNumberKeyedText(int64_t key, const UtilStr& text);
+  // False when there was no memory to store it.
+  bool StoreText(const UtilStr& key, const UtilStr& text);
+  bool StoreNumberKeyedText(int64_t key, const UtilStr& text);
 
   XDictionary mTextKeyed;
   XIntDictionary mNumberKeyed;

@@ -1,8 +1,8 @@
 #include "files/XDictionary.h"
 
 #include <bit>
-#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "files/TableGrowth.h"
 
@@ -15,7 +15,7 @@ inline uint8_t FoldUpper(uint8_t byte) {
 }  // namespace
 
 void XDictionary::FreeDeleter::operator()(Entry** buckets) const {
-  std::free(buckets);
+  ::operator delete(buckets);
 }
 
 XDictionary::~XDictionary() {
@@ -80,7 +80,7 @@ void XDictionary::ReleaseValue(uint32_t tag, int64_t value) {
   if ((tag & TagOwned) && value) ValueObject(value)->Release();
 }
 
-void XDictionary::Insert(const UtilStr& key, int64_t value, uint32_t tag) {
+bool XDictionary::Insert(const UtilStr& key, int64_t value, uint32_t tag) {
   tag &= ~TagFound;
   Reserve(1);
   if (Entry* existing = FindEntry(key.mText, key.mLength)) {
@@ -88,17 +88,18 @@ void XDictionary::Insert(const UtilStr& key, int64_t value, uint32_t tag) {
     if (existing->mValue != value || !(tag & TagOwned)) ReleaseValue(existing->mTag, existing->mValue);
     existing->mTag = tag;
     existing->mValue = value;
-    return;
+    return true;
   }
   void* room = mBucketCount ? mPool.Take() : nullptr;
   if (!room) {
     // Out of memory: the value cannot be kept, so an owned one is let go.
     ReleaseValue(tag, value);
-    return;
+    return false;
   }
   Entry*& head = mBuckets[HashKey(key.mText, key.mLength, mCaseSensitive) & (mBucketCount - 1)];
   head = new (room) Entry{key, tag, value, head};
   ++mCount;
+  return true;
 }
 
 void XDictionary::Reserve(int more) {
@@ -107,8 +108,11 @@ void XDictionary::Reserve(int more) {
   const uint32_t buckets = GrownBucketCount(wanted, mBucketCount, /*keepCurrent=*/false);
   if (more > 0) mPool.Reserve(size_t(more));
   if (buckets == mBucketCount) return;
-  auto* fresh = static_cast<Entry**>(std::calloc(buckets, sizeof(Entry*)));
+  // Not calloc: the tables take all their memory from the non-throwing
+  // operator new, where a test can make any allocation fail.
+  auto* fresh = static_cast<Entry**>(::operator new(size_t(buckets) * sizeof(Entry*), std::nothrow));
   if (!fresh) return;  // the table keeps working with longer chains
+  std::memset(fresh, 0, size_t(buckets) * sizeof(Entry*));
   mBuckets.reset(fresh);
   mBucketCount = buckets;
   mThreshold = GrowThresholdFor(buckets);

@@ -31,8 +31,10 @@ class XDictionary : public BCObject {
 
   // The entry's tag with TagFound, or 0 (and *value 0) when the key is absent.
   uint32_t Lookup(const char* key, int keyLength, int64_t* value) const;
-  // Sets the entry of key, releasing an owned value it replaces.
-  void Insert(const UtilStr& key, int64_t value, uint32_t tag);
+  // Sets the entry of key, releasing an owned value it replaces. False when
+  // there is no memory for a new entry: the table is unchanged, and an owned
+  // value has been released, since nothing keeps it.
+  bool Insert(const UtilStr& key, int64_t value, uint32_t tag);
   // Makes room for `more` further entries.
   void Reserve(int more);
   // Removes every entry and releases owned values; the buckets stay.

@@ -1,12 +1,12 @@
 #include "files/XIntDictionary.h"
 
-#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "files/TableGrowth.h"
 
 void XIntDictionary::FreeDeleter::operator()(Entry** buckets) const {
-  std::free(buckets);
+  ::operator delete(buckets);
 }
 
 XIntDictionary::~XIntDictionary() {
@@ -39,7 +39,7 @@ void XIntDictionary::ReleaseValue(uint32_t tag, int64_t value) {
   if ((tag & TagOwned) && value) ValueObject(value)->Release();
 }
 
-void XIntDictionary::Insert(int64_t key, int64_t value, uint32_t tag) {
+bool XIntDictionary::Insert(int64_t key, int64_t value, uint32_t tag) {
   tag &= ~TagFound;
   Reserve(1);
   if (Entry* existing = Find(key)) {
@@ -47,17 +47,18 @@ void XIntDictionary::Insert(int64_t key, int64_t value, uint32_t tag) {
     if (existing->mValue != value || !(tag & TagOwned)) ReleaseValue(existing->mTag, existing->mValue);
     existing->mTag = tag;
     existing->mValue = value;
-    return;
+    return true;
   }
   void* room = mBucketCount ? mPool.Take() : nullptr;
   if (!room) {
     // Out of memory: the value cannot be kept, so an owned one is let go.
     ReleaseValue(tag, value);
-    return;
+    return false;
   }
   Entry*& head = mBuckets[HashKey(key) & (mBucketCount - 1)];
   head = new (room) Entry{key, tag, value, head};
   ++mCount;
+  return true;
 }
 
 void XIntDictionary::Reserve(int more) {
@@ -66,8 +67,11 @@ void XIntDictionary::Reserve(int more) {
   const uint32_t buckets = GrownBucketCount(wanted, mBucketCount, /*keepCurrent=*/true);
   if (more > 0) mPool.Reserve(size_t(more));
   if (buckets == mBucketCount) return;
-  auto* fresh = static_cast<Entry**>(std::calloc(buckets, sizeof(Entry*)));
+  // Not calloc: the tables take all their memory from the non-throwing
+  // operator new, where a test can make any allocation fail.
+  auto* fresh = static_cast<Entry**>(::operator new(size_t(buckets) * sizeof(Entry*), std::nothrow));
   if (!fresh) return;  // the table keeps working with longer chains
+  std::memset(fresh, 0, size_t(buckets) * sizeof(Entry*));
   mBuckets.reset(fresh);
   mBucketCount = buckets;
   mThreshold = GrowThresholdFor(buckets);

@@ -29,8 +29,10 @@ class XIntDictionary : public BCObject {
 
   Entry* Find(int64_t key);
   const Entry* Find(int64_t key) const;
-  // Sets the entry of key, releasing an owned value it replaces.
-  void Insert(int64_t key, int64_t value, uint32_t tag);
+  // Sets the entry of key, releasing an owned value it replaces. False when
+  // there is no memory for a new entry: the table is unchanged, and an owned
+  // value has been released, since nothing keeps it.
+  bool Insert(int64_t key, int64_t value, uint32_t tag);
   // Makes room for `more` further entries.
   void Reserve(int more);
   // Removes every entry and releases owned values; the buckets stay.

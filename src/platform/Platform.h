@@ -29,6 +29,9 @@ bool PlatformTraceChordHeld();
 // The user's desktop folder as UTF-8, without a trailing separator; false
 // (and an empty text) when it cannot be resolved or does not fit.
 bool PlatformDesktopFolder(char* destination, int size);
+// The process's current folder as UTF-8, fully qualified in the Windows
+// sense; false (and an empty text) when there is none or it does not fit.
+bool PlatformCurrentFolder(char* destination, int size);
 // Opens a file named by a UTF-8 path for appending in text mode ("a+"),
 // creating it when needed; null on failure.
 std::FILE* PlatformOpenForAppend(const char* path);

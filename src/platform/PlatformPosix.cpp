@@ -52,6 +52,12 @@ bool PlatformDesktopFolder(char* destination, int size) {
   return false;
 }
 
+// POSIX folders are not Windows paths: nothing to qualify a relative one with.
+bool PlatformCurrentFolder(char* destination, int size) {
+  if (destination && size > 0) destination[0] = 0;
+  return false;
+}
+
 std::FILE* PlatformOpenForAppend(const char* path) {
   return std::fopen(path, "a+");
 }

@@ -66,6 +66,23 @@ bool PlatformDesktopFolder(char* destination, int size) {
   return false;
 }
 
+bool PlatformCurrentFolder(char* destination, int size) {
+  if (!destination || size <= 0) return false;
+  destination[0] = 0;
+  constexpr DWORD kUnits = 2048;
+  wchar_t wide[kUnits];
+  const DWORD length = GetCurrentDirectoryW(kUnits, wide);
+  if (length == 0 || length >= kUnits) return false;
+  const int bytes =
+      WideCharToMultiByte(CP_UTF8, 0, wide, int(length), destination, size - 1, nullptr, nullptr);
+  if (bytes <= 0) {
+    destination[0] = 0;
+    return false;
+  }
+  destination[bytes] = 0;
+  return true;
+}
+
 std::FILE* PlatformOpenForAppend(const char* path) {
   // The C runtime would read a narrow path in the ANSI code page; the path is UTF-8.
   const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);

@@ -6,6 +6,8 @@
 #include "plugin/PluginModule.h"
 #include "plugin/PluginRegistration.h"
 
+// Runs under the loader lock: only bookkeeping here, no shell, user32 or
+// library calls (the trace set-up waits for the first class request).
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void*) {
   if (reason == DLL_PROCESS_ATTACH) {
     PluginModule::Attach(instance);

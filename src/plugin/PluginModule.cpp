@@ -6,6 +6,7 @@
 #include "plugin/BC_WMP.h"
 #include "plugin/ClassFactory.h"
 #include "plugin/PluginIds.h"
+#include "runtime/Trace.h"
 
 namespace {
 
@@ -94,6 +95,7 @@ HRESULT PluginModule::CanUnloadNow() {
 HRESULT PluginModule::GetClassObject(REFCLSID clsid, REFIID iid, void** object) {
   if (!object) return E_POINTER;
   *object = nullptr;
+  EnsureTraceSetUp();
   ClassEntry* entry = FindClass(clsid);
   if (!entry) return CLASS_E_CLASSNOTAVAILABLE;
   ClassFactory* factory;

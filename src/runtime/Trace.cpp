@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 
 #include "platform/Platform.h"
@@ -54,13 +55,29 @@ std::FILE* OpenLogFile() {
   return file;
 }
 
-void RunLoadTimeSetUp() {
-  char desktop[kLogFolderSize];
-  if (!PlatformDesktopFolder(desktop, sizeof(desktop))) desktop[0] = 0;
-  SetUpTrace(desktop, PlatformTraceChordHeld());
+// Asks the shell and the keyboard, which must never happen under the loader
+// lock: so never from a static initialiser, only at first need.
+std::once_flag gSetUpOnce;
+constinit std::atomic<bool> gSetUpDone{false};
+
+void ApplySetUp(const char* desktopFolder, bool extraChannels) {
+  const size_t length = desktopFolder ? std::strlen(desktopFolder) : 0;
+  // A cut path would name some other place: a desktop that does not fit
+  // counts as unresolved.
+  const size_t kept = length + 1 < size_t(kLogFolderSize) ? length : 0;
+  if (kept) std::memcpy(gLogFolder, desktopFolder, kept);
+  gLogFolder[kept] = '\\';
+  gLogFolder[kept + 1] = 0;
+  if (extraChannels)
+    for (const uint32_t channel : kDiagnosticChannels) SetTraceChannel(channel, kTraceToConsole);
+  gSetUpDone.store(true, std::memory_order_release);
 }
 
-[[maybe_unused]] const bool gTraceSetUp = (RunLoadTimeSetUp(), true);
+void RunFirstUseSetUp() {
+  char desktop[kLogFolderSize];
+  if (!PlatformDesktopFolder(desktop, sizeof(desktop))) desktop[0] = 0;
+  ApplySetUp(desktop, PlatformTraceChordHeld());
+}
 
 }  // namespace
 
@@ -96,6 +113,7 @@ uint32_t TraceWrite(uint32_t channel, const char* text) {
   const uint32_t flagged = channel & kTraceFlagged;
   if (!text) return flagged;
   const bool newline = channel & kTraceNewline;
+  if (channel & kTraceToFile) EnsureTraceSetUp();
   std::FILE* file = (channel & kTraceToFile) ? OpenLogFile() : nullptr;
   if (channel & (kTraceToConsole | kTraceFlagged)) {
     std::fputs(text, stdout);
@@ -145,16 +163,17 @@ int TracePrintf(uint32_t channel, const char* format, ...) {
   return written;
 }
 
+void EnsureTraceSetUp() {
+  std::call_once(gSetUpOnce, RunFirstUseSetUp);
+}
+
+bool TraceSetUpDone() {
+  return gSetUpDone.load(std::memory_order_acquire);
+}
+
 void SetUpTrace(const char* desktopFolder, bool extraChannels) {
-  const size_t length = desktopFolder ? std::strlen(desktopFolder) : 0;
-  // A cut path would name some other place: a desktop that does not fit
-  // counts as unresolved.
-  const size_t kept = length + 1 < size_t(kLogFolderSize) ? length : 0;
-  if (kept) std::memcpy(gLogFolder, desktopFolder, kept);
-  gLogFolder[kept] = '\\';
-  gLogFolder[kept + 1] = 0;
-  if (extraChannels)
-    for (const uint32_t channel : kDiagnosticChannels) SetTraceChannel(channel, kTraceToConsole);
+  std::call_once(gSetUpOnce, [] {});
+  ApplySetUp(desktopFolder, extraChannels);
 }
 
 void SetTraceCallback(TraceCallback callback) {

@@ -27,7 +27,7 @@ struct TraceChannelTable {
   int32_t mCount;
 };
 
-// The desktop folder followed by one backslash; filled by the load-time set-up.
+// The desktop folder followed by one backslash; filled by the set-up.
 extern char gLogFolder[kLogFolderSize];
 
 // 1 when the message was formatted and written, 0 when the channel routes
@@ -47,10 +47,18 @@ void SetTraceChannel(uint32_t channel, uint32_t routing);
 uint32_t GetTraceChannelRoute(uint32_t channel);
 const TraceChannelTable& GetTraceChannelTable();
 
-// What the module does once while it loads: the log folder becomes the
-// desktop folder (empty when unresolved) plus a backslash, and with
-// extraChannels the diagnostic channels 10, 12-21, 50 and 70 print to
-// standard output. A folder that does not fit leaves the lone backslash.
+// The set-up, run once at the first need (the first object request or the
+// first message for the log file), never while the module loads: the log
+// folder becomes the user's desktop, and Shift held with Control or Alt opens
+// the diagnostic channels.
+void EnsureTraceSetUp();
+bool TraceSetUpDone();
+
+// The set-up with given facts, in place of the one EnsureTraceSetUp would
+// run: the log folder becomes desktopFolder (empty when unresolved) plus a
+// backslash, and with extraChannels the diagnostic channels 10, 12-21, 50
+// and 70 print to standard output. A folder that does not fit leaves the
+// lone backslash.
 void SetUpTrace(const char* desktopFolder, bool extraChannels);
 
 // Optional receivers of everything routed to standard output; none is set

@@ -1,13 +1,23 @@
 #include "runtime/XThreadGroup.h"
 
+#include <algorithm>
+
 #include "runtime/XThread.h"
+
+namespace {
+
+// A group destroyed inside the player's process may not hang it: a thread
+// that ignores its stop request is terminated after this long.
+constexpr int32_t kDestructionWaitLimit = 2000;
+
+}  // namespace
 
 XThreadGroup::XThreadGroup(int32_t waitTimeout, bool terminateOnTimeout)
     : mWaitTimeout(waitTimeout), mTerminateOnTimeout(terminateOnTimeout) {}
 
 XThreadGroup::~XThreadGroup() {
   RequestStopAll();
-  WaitAll(mWaitTimeout, true);
+  WaitAll(std::min(mWaitTimeout, kDestructionWaitLimit), true);
   const XCriticalSectionLock lock(mLock);
   while (void* thread = mThreads.PopFront()) delete static_cast<XThread*>(thread);
 }

@@ -16,7 +16,7 @@ class XThreadGroup : public XBase {
   // whether a thread still running then is terminated.
   explicit XThreadGroup(int32_t waitTimeout = kWaitWithoutLimit, bool terminateOnTimeout = false);
   // Stops every thread, terminating those that outlast the default
-  // time-out, and destroys them.
+  // time-out (at most two seconds each), and destroys them.
   ~XThreadGroup() override;
 
   // Takes ownership of the thread (started or not). False for null or when

@@ -1,6 +1,7 @@
 // XFile modes and share modes, ReadContents and ReadRange over real files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "FileTestSupport.h"
@@ -318,6 +319,41 @@ TEST(FileAccess, PathsAtTheWideBufferLimit) {
   EXPECT_NE(SpecOf(fills).ReadContents(&contents, 100), kOk);
   EXPECT_EQ(contents.mLength, 0);
   EXPECT_EQ(SpecOf(fills).Exists(), ExistsFile);
+}
+
+// The long-path prefix turns the system's own resolution off, so slashes,
+// dots and relative parts must be resolved before a file is opened.
+TEST(FileAccess, PathsNeedingResolutionReachTheirFile) {
+  TempFolder folder;
+  WriteBytes(folder.Path() / "Engine" / "data.txt", "data");
+  const std::string base = PathOf(folder.FileSpec());
+  ASSERT_EQ(base.substr(1, 2), ":\\");
+  std::string slashed = base;
+  std::replace(slashed.begin(), slashed.end(), '\\', '/');
+  wchar_t saved[MAX_PATH * 4];
+  ASSERT_GT(GetCurrentDirectoryW(DWORD(std::size(saved)), saved), 0u);
+  ASSERT_TRUE(SetCurrentDirectoryW((folder.Path() / "Engine").wstring().c_str()));
+
+  const struct {
+    const char* label;
+    std::string path;
+  } cases[] = {
+      {"slashes", slashed + "/Engine/data.txt"},
+      {"dots", base + "\\.\\Other\\..\\Engine\\\\data.txt"},
+      {"relative", ".\\data.txt"},
+      {"relative with dots", "..\\Engine/data.txt"},
+      {"from the drive's root", base.substr(2) + "\\Engine\\data.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.label) + ": " + c.path);
+    BCFileSpec fileSpec;
+    fileSpec.SetPath(UtilStr(c.path.c_str()));
+    EXPECT_EQ(fileSpec.Exists(), ExistsFile);
+    UtilStr contents("stale");
+    EXPECT_EQ(fileSpec.ReadContents(&contents, 100), kOk);
+    EXPECT_EQ(TextOf(contents), "data");
+  }
+  SetCurrentDirectoryW(saved);
 }
 
 }  // namespace

@@ -1,16 +1,58 @@
 // Path text operations on arbitrary bytes: the first byte picks a capacity
 // and a split, the rest is a base path and a child text. Nothing may be
-// written past a wide buffer, and walking up to the parent always ends.
+// written past a wide buffer, walking up to the parent always ends,
+// resolving a resolved path changes nothing, and ".." never climbs above
+// the root.
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "files/BCFileSpec.h"
+#include "files/PathResolution.h"
 
 namespace {
 
 void Check(bool condition) {
   if (!condition) std::abort();
+}
+
+bool LooksLikeUrl(const UtilStr& text) {
+  return std::string_view(text.mText, size_t(text.mLength)).find("://") != std::string_view::npos;
+}
+
+bool SameText(const UtilStr& a, const UtilStr& b) {
+  return a.mLength == b.mLength && std::memcmp(a.mText, b.mText, size_t(a.mLength)) == 0;
+}
+
+// The root of text with its separators as backslashes begins resolved.
+bool KeepsRoot(const UtilStr& text, const UtilStr& resolved) {
+  const int root = PathRootLength(text.mText, text.mLength);
+  if (resolved.mLength < root) return false;
+  for (int i = 0; i < root; ++i) {
+    const char expected = text.mText[i] == '/' ? '\\' : text.mText[i];
+    if (resolved.mText[i] != expected) return false;
+  }
+  return true;
+}
+
+void CheckResolution(const UtilStr& text) {
+  UtilStr once;
+  UtilStr twice;
+  CanonicalPath(text.mText, text.mLength, &once);
+  CanonicalPath(once.mText, once.mLength, &twice);
+  Check(SameText(once, twice));
+  Check(KeepsRoot(text, once));
+
+  constexpr char kCurrentFolder[] = "C:\\Fuzz\\Here";
+  UtilStr absolute;
+  if (AbsolutePath(text, kCurrentFolder, &absolute)) {
+    Check(PathRootLength(absolute.mText, absolute.mLength) >= 2);
+    if (PathRootLength(text.mText, text.mLength) == 0) Check(std::memcmp(absolute.mText, "C:\\", 3) == 0);
+    UtilStr again;
+    Check(AbsolutePath(absolute, kCurrentFolder, &again) && SameText(absolute, again));
+  }
 }
 
 }  // namespace
@@ -23,8 +65,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* childText = reinterpret_cast<const char*>(data + split);
   const int childLength = int(size - split);
 
+  CheckResolution(baseText);
+
   BCFileSpec fileSpec;
   fileSpec.SetPath(baseText);
+  // URLs are kept as given, apart from one trailing separator per change.
+  if (!LooksLikeUrl(baseText) && !LooksLikeUrl(*fileSpec.toString())) {
+    BCFileSpec again;
+    again.SetPath(*fileSpec.toString());
+    Check(SameText(*fileSpec.toString(), *again.toString()));
+  }
   UtilStr scratch;
   fileSpec.GetName(&scratch, false);
   fileSpec.GetName(&scratch, true);

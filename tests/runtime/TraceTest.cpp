@@ -36,6 +36,7 @@ std::vector<uint32_t> TableEntries() {
 class TraceTest : public testing::Test {
  protected:
   void SetUp() override {
+    EnsureTraceSetUp();
     mSavedEntries = TableEntries();
     std::memcpy(mSavedFolder, gLogFolder, sizeof(mSavedFolder));
     gTraced.clear();
@@ -87,7 +88,8 @@ std::string AsDesktop(const std::filesystem::path& folder) {
 
 }  // namespace
 
-TEST_F(TraceTest, LoadTimeSetUpPointsTheLogFolderAtTheDesktop) {
+TEST_F(TraceTest, FirstUseSetUpPointsTheLogFolderAtTheDesktop) {
+  EXPECT_TRUE(TraceSetUpDone());
 #ifdef _WIN32
   BCFileSpec desktop;
   UtilStr path;
@@ -97,7 +99,7 @@ TEST_F(TraceTest, LoadTimeSetUpPointsTheLogFolderAtTheDesktop) {
 #else
   EXPECT_STREQ(gLogFolder, "\\") << "no desktop outside Windows";
 #endif
-  EXPECT_EQ(TableEntries(), std::vector<uint32_t>{0x02000001}) << "no key chord while the tests load";
+  EXPECT_EQ(TableEntries(), std::vector<uint32_t>{0x02000001}) << "no key chord while the tests run";
 }
 
 TEST_F(TraceTest, DefaultTableSendsOnlyChannelOneToStandardOutput) {

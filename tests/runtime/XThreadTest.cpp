@@ -205,6 +205,37 @@ TEST_F(XThreadTest, GroupDestructionStopsAndDestroysItsThreads) {
   EXPECT_EQ(GateThread::destroyed.load(), 3);
 }
 
+// Runs no matter what it is asked: only Terminate ends it.
+class DeafThread : public XThread {
+ public:
+  explicit DeafThread(HANDLE never) : XThread("Deaf"), mNever(never) {}
+
+ protected:
+  void Run() override { WaitForSingleObject(mNever, INFINITE); }
+
+ private:
+  HANDLE mNever;
+};
+
+TEST_F(XThreadTest, GroupDestructionEndsAThreadThatIgnoresItsStopRequest) {
+  Event never;
+  auto* deaf = new DeafThread(never.Handle());
+  ASSERT_EQ(deaf->Start(), kOk);
+  auto* group = new XThreadGroup;  // waits without limit when asked to stop
+  ASSERT_TRUE(group->Add(deaf));
+  struct Destroyer {
+    static DWORD WINAPI Run(void* group) {
+      delete static_cast<XThreadGroup*>(group);
+      return 0;
+    }
+  };
+  HANDLE destroyer = CreateThread(nullptr, 0, &Destroyer::Run, group, 0, nullptr);
+  ASSERT_NE(destroyer, nullptr);
+  // Far beyond the bounded wait: only a destructor that hangs gets here.
+  EXPECT_EQ(WaitForSingleObject(destroyer, 60000), WAIT_OBJECT_0) << "the group's destruction hangs";
+  CloseHandle(destroyer);
+}
+
 TEST(XCriticalSection, SerialisesAndReenters) {
   XCriticalSection section;
   int counter = 0;
