@@ -3,28 +3,34 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
-#include "files/EntryPool.h"
+#include "files/ChainedTable.h"
 #include "files/ValueTags.h"
 #include "runtime/BCObject.h"
 #include "text/UtilStr.h"
 
 class XDictionary : public BCObject {
- public:
-  struct Entry {
-    UtilStr mKey;
-    uint32_t mTag;
-    int64_t mValue;
-    Entry* mNext;
-  };
-  // Position of a walk with Next; starts zeroed.
-  struct Cursor {
-    const Entry* mEntry = nullptr;
-    uint32_t mBucket = 0;
-  };
+  struct TextKeys {
+    struct Probe {
+      const char* mText;
+      int mLength;
+    };
+    using Key = UtilStr;
+    static constexpr bool kKeepsBucketsPastCap = false;
 
-  explicit XDictionary(bool caseSensitive = true) : mCaseSensitive(caseSensitive ? 1 : 0) {}
+    static Probe ProbeOf(const UtilStr& key) { return {key.mText, key.mLength}; }
+    uint32_t Hash(Probe probe) const;
+    bool Matches(const UtilStr& stored, Probe probe) const;
+
+    int32_t mCaseSensitive;
+  };
+  using Table = ChainedTable<TextKeys>;
+
+ public:
+  using Entry = Table::Entry;
+  using Cursor = Table::Cursor;
+
+  explicit XDictionary(bool caseSensitive = true) : mTable(TextKeys{caseSensitive ? 1 : 0}) {}
   XDictionary(const XDictionary&) = delete;
   XDictionary& operator=(const XDictionary&) = delete;
   ~XDictionary() override;
@@ -42,26 +48,13 @@ class XDictionary : public BCObject {
   // The next entry in bucket order, or false at the end. Outputs may be null.
   bool Next(Cursor& cursor, const Entry** entry, int64_t* value, uint32_t* tag) const;
 
-  int32_t Count() const { return mCount; }
-  uint32_t BucketCount() const { return mBucketCount; }
-  uint32_t GrowThreshold() const { return mThreshold; }
-  bool IsCaseSensitive() const { return mCaseSensitive != 0; }
+  int32_t Count() const { return mTable.Count(); }
+  uint32_t BucketCount() const { return mTable.BucketCount(); }
+  uint32_t GrowThreshold() const { return mTable.GrowThreshold(); }
+  bool IsCaseSensitive() const { return mTable.Keys().mCaseSensitive != 0; }
 
   static uint32_t HashKey(const char* key, int length, bool caseSensitive);
 
  private:
-  struct FreeDeleter {
-    void operator()(Entry** buckets) const;
-  };
-
-  Entry* FindEntry(const char* key, int length) const;
-  bool KeysMatch(const UtilStr& stored, const char* key, int length) const;
-  static void ReleaseValue(uint32_t tag, int64_t value);
-
-  std::unique_ptr<Entry*[], FreeDeleter> mBuckets;
-  uint32_t mBucketCount = 0;
-  int32_t mCount = 0;
-  uint32_t mThreshold = 0;
-  int32_t mCaseSensitive;
-  EntryPool<Entry> mPool;
+  Table mTable;
 };

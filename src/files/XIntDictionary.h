@@ -2,25 +2,26 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
-#include "files/EntryPool.h"
+#include "files/ChainedTable.h"
 #include "files/ValueTags.h"
 #include "runtime/BCObject.h"
 
 class XIntDictionary : public BCObject {
+  struct IntegerKeys {
+    using Key = int64_t;
+    using Probe = int64_t;
+    static constexpr bool kKeepsBucketsPastCap = true;
+
+    static int64_t ProbeOf(int64_t key) { return key; }
+    static uint32_t Hash(int64_t key) { return HashKey(key); }
+    static bool Matches(int64_t stored, int64_t key) { return stored == key; }
+  };
+  using Table = ChainedTable<IntegerKeys>;
+
  public:
-  struct Entry {
-    int64_t mKey;
-    uint32_t mTag;
-    int64_t mValue;
-    Entry* mNext;
-  };
-  // Position of a walk with Next; starts zeroed.
-  struct Cursor {
-    const Entry* mEntry = nullptr;
-    uint32_t mBucket = 0;
-  };
+  using Entry = Table::Entry;
+  using Cursor = Table::Cursor;
 
   XIntDictionary() = default;
   XIntDictionary(const XIntDictionary&) = delete;
@@ -40,22 +41,12 @@ class XIntDictionary : public BCObject {
   // The next entry in bucket order, or false at the end.
   bool Next(Cursor& cursor, const Entry** entry) const;
 
-  int32_t Count() const { return mCount; }
-  uint32_t BucketCount() const { return mBucketCount; }
-  uint32_t GrowThreshold() const { return mThreshold; }
+  int32_t Count() const { return mTable.Count(); }
+  uint32_t BucketCount() const { return mTable.BucketCount(); }
+  uint32_t GrowThreshold() const { return mTable.GrowThreshold(); }
 
   static uint32_t HashKey(int64_t key);
 
  private:
-  struct FreeDeleter {
-    void operator()(Entry** buckets) const;
-  };
-
-  static void ReleaseValue(uint32_t tag, int64_t value);
-
-  std::unique_ptr<Entry*[], FreeDeleter> mBuckets;
-  uint32_t mBucketCount = 0;
-  int32_t mCount = 0;
-  uint32_t mThreshold = 0;
-  EntryPool<Entry> mPool;
+  Table mTable;
 };
