@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "CountedObject.h"
 #include "FailingAllocator.h"
 #include "files/ValueTable.h"
 #include "files/XDictionary.h"
@@ -17,20 +18,6 @@
 #include "runtime/ResultCodes.h"
 
 namespace {
-
-// Counts its releases, so a refused entry shows whether its value was let go.
-class CountedObject : public BCObject {
- public:
-  explicit CountedObject(int* releases) : mReleases(releases) {}
-  int32_t Release() override {
-    ++*mReleases;
-    delete this;
-    return 0;
-  }
-
- private:
-  int* mReleases;
-};
 
 std::string Describe(uint32_t tag, int64_t value) {
   if (tag & TagText) return "text:" + std::string(ValueText(value)->mText, size_t(ValueText(value)->mLength));

@@ -4,24 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "CountedObject.h"
 #include "files/XDictionary.h"
 #include "files/XIntDictionary.h"
 
 namespace {
-
-// Counts its releases so the tables' ownership rules show as exact numbers.
-class CountedObject : public BCObject {
- public:
-  explicit CountedObject(int* releases) : mReleases(releases) {}
-  int32_t Release() override {
-    ++*mReleases;
-    delete this;
-    return 0;
-  }
-
- private:
-  int* mReleases;
-};
 
 std::string KeyName(int i) {
   return "key" + std::to_string(i);
