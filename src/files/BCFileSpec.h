@@ -1,6 +1,5 @@
 // One file or folder of the local machine, kept as UTF-8 text in one
-// canonical form (backslashes; "." and ".." resolved below a root), and the
-// well-known folders beside it.
+// canonical form (backslashes; "." and ".." resolved below a root).
 #pragma once
 
 #include <cstdint>
@@ -23,26 +22,6 @@ enum FileAccessMode : int32_t {
   ReadWrite = 4,        // read and write, not shared, seeks anywhere
 };
 
-// Well-known folders for GetSpecialFolder; callers pass the numbers, and any
-// other number resolves the desktop.
-enum FolderKind : int32_t {
-  FolderProgramFiles = 1,
-  FolderProgramFiles64 = 2,
-  FolderProgramFilesX86 = 3,
-  FolderSharedData = 4,
-  FolderCommonFiles = 5,
-  FolderAllUsers = 6,
-  FolderDesktop = 7,
-  FolderStartMenuPrograms = 8,
-  FolderAppData = 9,
-  FolderAppDataSecondary = 10,
-  FolderLocalAppData = 11,
-  FolderSystemDrive = 12,
-  FolderWindows = 13,
-  FolderUserProfile = 14,
-  FolderExecutableFile = 15,
-};
-
 class BCFileSpec : public BCObject {
  public:
   BCFileSpec() = default;
@@ -55,7 +34,8 @@ class BCFileSpec : public BCObject {
   void SetWidePath(const char16_t* text, int count = -1);
   void CopyFrom(const BCFileSpec& other);
 
-  // 55021 when the path is empty, 55011 without a destination.
+  // kErrNoInstance when the path is empty, kErrBadArgument without a
+  // destination.
   int32_t GetPath(UtilStr* destination) const;
   // Units written without the terminating zero; 0 when the path is empty or
   // does not fit. Adds the long-path prefix to a drive path, after joining a
@@ -87,9 +67,11 @@ class BCFileSpec : public BCObject {
 
   // handle receives a Win32 HANDLE only on success (null first).
   int32_t OpenHandle(int32_t mode, void** handle) const;
-  // limit negative: no limit. 55200 (cut to limit bytes) for a longer file.
+  // limit negative: no limit. kErrFileCut (cut to limit bytes) for a
+  // longer file.
   int32_t ReadContents(UtilStr* destination, int32_t limit) const;
-  // count negative: to the end. 55202 delivers the bytes up to the end.
+  // count negative: to the end. kErrFileEndedEarly delivers the bytes up
+  // to the end.
   int32_t ReadRange(int64_t start, int32_t count, UtilStr* destination) const;
 
 #ifdef _WIN32
@@ -117,13 +99,3 @@ class BCFileSpec : public BCObject {
   uint32_t mNameStart = 0;
   UtilStr mPathName;
 };
-
-// 0 and the folder's path, or a result code (55100 for an absent
-// environment variable, 55013 for an unresolved shell folder).
-int32_t GetSpecialFolder(BCFileSpec& destination, FolderKind kind);
-// index 0: Program Files, 1: Common Files, 2: 32-bit Program Files; each
-// followed by the maker folder. 55100 when absent, 55011 for another index.
-int32_t FindMakerFolder(int32_t index, BCFileSpec& destination);
-// The installed product's folder, recognised by its product information
-// file; a null name gives the executable's folder. 0 or 55100.
-int32_t FindProductFolder(const char* productFolderName, BCFileSpec& destination);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "files/BCFileSpec.h"
+#include "files/SpecialFolders.h"
 #include "files/ValueTable.h"
 #include "runtime/ResultCodes.h"
 

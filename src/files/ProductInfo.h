@@ -37,7 +37,7 @@ static_assert(sizeof(ProductInfo) == 2544, "the record is handed out as a 2544-b
 // destination = folder\Resources\engine.txt
 void GetProductInfoPath(const BCFileSpec& productFolder, BCFileSpec& destination);
 // Reads and parses the file into table (emptied first) and validates
-// REVISION (55015), PRODUCT_NAME and VERSION (55025).
+// REVISION (kErrRevision), PRODUCT_NAME and VERSION (kErrProductFields).
 int32_t ParseProductInfoFile(const BCFileSpec& productFolder, ValueTable& table);
 // The record is zeroed and filled whatever the result; a present LIB makes
 // the read succeed.

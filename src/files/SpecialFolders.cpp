@@ -1,12 +1,11 @@
-// The well-known Windows folders and the search for the product's
-// installation folder below them.
+#include "files/SpecialFolders.h"
+
 #include <shlobj.h>
 #include <windows.h>
 
 #include <iterator>
 #include <memory>
 
-#include "files/BCFileSpec.h"
 #include "files/ProductInfo.h"
 #include "runtime/ResultCodes.h"
 

@@ -17,7 +17,7 @@ class ValueTable : public BCObject {
 
   void Clear();
   // Adds the statements of text (length -1: up to the zero byte) to the
-  // table. 0, or 55023 when any statement was malformed; the well-formed
+  // table. 0, or kErrMalformed when any statement was malformed; the well-formed
   // ones are stored either way. The out-of-memory code when the text could
   // not be read whole (nothing of it is stored) or a statement could not be
   // stored (the others are).

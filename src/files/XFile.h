@@ -20,7 +20,7 @@ class XFile : public BCObject {
   virtual int32_t OpenText(const UtilStr& pathText, int32_t mode);
   // Closes a file already open first.
   virtual int32_t Open(const BCFileSpec& fileSpec, int32_t mode);
-  // 55021 when already closed.
+  // kErrNoInstance when already closed.
   virtual int32_t Close();
   // Bytes; 0 when closed.
   virtual int64_t GetSize() const;
@@ -30,9 +30,10 @@ class XFile : public BCObject {
   virtual int32_t SeekToEnd();
   // Modes 1 and 3 seek only to 0.
   virtual int32_t Seek(int64_t position);
-  // buffer null: skips count bytes. 55107 when fewer bytes were read.
+  // buffer null: skips count bytes. kErrShortTransfer when fewer bytes were read.
   virtual int32_t Read(void* buffer, int32_t count, int32_t* countRead);
-  // buffer null: skips count bytes. 55107 when fewer bytes were written.
+  // buffer null: skips count bytes. kErrShortTransfer when fewer bytes were
+  // written.
   virtual int32_t Write(const void* buffer, int32_t count, int32_t* countWritten);
 
   bool IsOpen() const { return mHandle != nullptr; }

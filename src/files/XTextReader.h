@@ -14,15 +14,15 @@ class XTextReader {
   XTextReader& operator=(const XTextReader&) = delete;
   virtual ~XTextReader() = default;
 
-  // Not open: status 55021, no data.
+  // Not open: status kErrNoInstance, no data.
   virtual void Reset();
   // Opens a copy of text; may be called again to start over.
   void SetText(const UtilStr& text);
   // The next line without its break, pointing into the data or the line
   // buffer; null and 0 when there is none. Valid until the next call.
   void NextLine(const char** start, int* length);
-  // The status after the read: 0 while open, 55203 once the data is used
-  // up, 55021 when never opened. destination (may be null) gets the line.
+  // The status after the read: 0 while open, kErrEndOfText once the data
+  // is used up, kErrNoInstance when never opened. destination (may be null) gets the line.
   int32_t ReadLine(UtilStr* destination);
   int32_t Status() const { return mStatus; }
 

@@ -18,8 +18,8 @@
 class EngineModule;
 class XStringList;
 
-// The host's state: 55050 no instance yet, 55040 engine unavailable, 0
-// instance created, other: the code Create returned.
+// The host's state: kErrNotStarted before any instance, kErrEngineUnavailable,
+// 0 with an instance, other: the code Create returned.
 using EngineState = int32_t;
 
 class EngineHost : public BCSharedObject {
@@ -45,13 +45,14 @@ class EngineHost : public BCSharedObject {
   virtual void StartEngine();
   // Detaches and destroys the instance, ends the pacing thread.
   virtual void StopEngine();
-  // Engine requests; the defaults answer 55012.
+  // Engine requests; the defaults answer kErrNotHandled.
   virtual int32_t OnFullScreenRequest(bool wanted);
   virtual int32_t OnGetArt(void* data);
   virtual int32_t OnReleaseArt(void* data);
   // One engine step; re-attaches first when the window changed.
   virtual void Idle();
-  // window null detaches (and turns pacing off). 55021 without an instance,
+  // window null detaches (and turns pacing off). kErrNoInstance without an
+  // instance,
   // otherwise SetTarget's result.
   virtual int32_t AttachWindow(HWND window, uint32_t options, int64_t extra);
   virtual int32_t AttachKind0(void* target, uint32_t options, int64_t extra);

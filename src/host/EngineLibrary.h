@@ -22,8 +22,8 @@ class EngineLibrary : public BCObject {
   virtual int32_t LoadEngineByName(const char* productName, ProductInfo* info);
   // Takes an already known product folder (info may be null).
   virtual int32_t LoadEngineFromProduct(const BCFileSpec& productFolder, ProductInfo* info);
-  // 0, the code of the failed load, 55041 when an export is missing, 55034
-  // when the table is missing or lacks an entry the host calls, or the
+  // 0, the code of the failed load, kErrExportsMissing when an export is
+  // missing, kErrNoTable when the table is missing or lacks an entry the host calls, or the
   // failure GetBCVisualAPI reported. Every failure leaves nothing loaded.
   virtual int32_t LoadEngine(const BCFileSpec& libraryFile);
   // Gives the table back (ReleaseBCVisualAPI) before the library is freed.

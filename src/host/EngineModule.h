@@ -26,7 +26,7 @@ class EngineModule : public BCSharedObject {
   // The table, loading the engine on the first call. A failed load is
   // remembered and never retried: later calls answer null at once.
   VisualAPI* Acquire();
-  // 55050 not loaded yet, 0 loaded, other: the code of the failed load.
+  // kErrNotStarted not loaded yet, 0 loaded, other: the code of the failed load.
   int32_t GetState() const { return mState; }
 
   void AddHost(EngineHost* host);

@@ -6,7 +6,7 @@
 
 #include "runtime/FourCC.h"
 
-// Engine -> host requests. Any code the host does not know answers 55012.
+// Engine -> host requests. Any code the host does not know answers kErrNotHandled.
 using HostCallback = int32_t (*)(void* context, int64_t code, void* data, int64_t size);
 
 using EngineCreateFn = int32_t (*)(int32_t* instanceId, int32_t reserved, HostCallback callback,

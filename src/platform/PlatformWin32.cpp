@@ -5,7 +5,7 @@
 #include <memory>
 #include <new>
 
-#include "files/BCFileSpec.h"
+#include "files/SpecialFolders.h"
 #include "platform/Platform.h"
 #include "text/UtilStr.h"
 

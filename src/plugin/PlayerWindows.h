@@ -13,6 +13,6 @@ class PlayerWindows {
  public:
   // False when the window has no root or no rectangle.
   static bool ComputeInsets(HWND engineWindow, bool mediaCenter, InsetsRecord* insets);
-  // 0, or 55013 when the player's main window is not found.
+  // 0, or kErrSystem when the player's main window is not found.
   static int32_t ToggleFullScreen();
 };

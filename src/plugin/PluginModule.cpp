@@ -1,14 +1,64 @@
 #include "plugin/PluginModule.h"
 
+#include <objbase.h>
+
 #include <atomic>
 #include <new>
 
 #include "plugin/BC_WMP.h"
-#include "plugin/ClassFactory.h"
 #include "plugin/PluginIds.h"
 #include "runtime/Trace.h"
 
 namespace {
+
+// Creates an instance and queries it for iid; checks its own arguments.
+using InstanceCreator = HRESULT (*)(IUnknown* outer, REFIID iid, void** object);
+
+// The class object of a creatable class. The module keeps one reference for
+// as long as it is loaded; every further reference, a client's, holds one
+// module lock, so the module stays while a client holds the factory.
+class ClassFactory : public IClassFactory {
+ public:
+  explicit ClassFactory(InstanceCreator creator) : mCreator(creator) {}
+  ClassFactory(const ClassFactory&) = delete;
+  ClassFactory& operator=(const ClassFactory&) = delete;
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IClassFactory)) return E_NOINTERFACE;
+    *object = static_cast<IClassFactory*>(this);
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override {
+    const LONG count = mRefCount.fetch_add(1) + 1;
+    if (count == 2) PluginModule::Lock();
+    return count;
+  }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const LONG count = mRefCount.fetch_sub(1) - 1;
+    if (count == 1) PluginModule::Unlock();
+    if (count == 0) delete this;
+    return count;
+  }
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
+    return mCreator(outer, iid, object);
+  }
+  HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
+    if (lock)
+      PluginModule::Lock();
+    else
+      PluginModule::Unlock();
+    return S_OK;
+  }
+
+ private:
+  virtual ~ClassFactory() = default;
+
+  std::atomic<LONG> mRefCount{1};
+  InstanceCreator mCreator;
+};
 
 struct ClassEntry {
   const CLSID* clsid;

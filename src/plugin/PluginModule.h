@@ -1,5 +1,5 @@
 // The module as a COM server: its handle, its lock count and its class table
-// with the cached class factory. Behind the four exports of the DLL.
+// with one cached class factory per class. Behind the four exports of the DLL.
 #pragma once
 
 #include <windows.h>

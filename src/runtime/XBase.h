@@ -14,7 +14,7 @@ class XBase {
   virtual ~XBase() = default;
 
   virtual uint32_t GetRefCount() const { return mRefCount; }
-  // 55012: not implemented in the base.
+  // kErrNotHandled: not implemented in the base.
   virtual int32_t Query(intptr_t argument);
   virtual void* GetObjectPointer() { return nullptr; }
   // The base reports the message as unhandled on trace channel 10 and

@@ -25,8 +25,8 @@ class XThread : public XBase {
   // Wait answered true or after Terminate: Run must not outlive the object.
   ~XThread() override;
 
-  // Creates the system thread, which runs Run. 55011 when the thread was
-  // started before, 55013 when the system refuses.
+  // Creates the system thread, which runs Run. kErrBadArgument when the
+  // thread was started before, kErrSystem when the system refuses.
   int32_t Start();
   // Time-out in ms: negative counts as 0 (a poll), 0x7FFFFFFF waits without
   // limit. True once the thread has ended and its handle is closed.

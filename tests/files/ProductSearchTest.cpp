@@ -6,6 +6,7 @@
 
 #include "FileTestSupport.h"
 #include "files/ProductInfo.h"
+#include "files/SpecialFolders.h"
 #include "files/XFile.h"
 #include "runtime/ResultCodes.h"
 

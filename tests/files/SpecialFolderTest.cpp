@@ -5,6 +5,7 @@
 #include <string>
 
 #include "FileTestSupport.h"
+#include "files/SpecialFolders.h"
 #include "runtime/ResultCodes.h"
 #include "text/TextFunctions.h"
 

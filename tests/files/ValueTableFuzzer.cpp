@@ -1,4 +1,4 @@
-// Arbitrary bytes as engine.txt: Parse must give 0 or 55023, and every
+// Arbitrary bytes as engine.txt: Parse must give 0 or kErrMalformed, and every
 // stored entry must read back through the getters.
 #include <cstdint>
 #include <cstdlib>

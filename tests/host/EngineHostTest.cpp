@@ -13,6 +13,7 @@
 
 #include "HostTestSupport.h"
 #include "host/EngineHost.h"
+#include "runtime/FourCC.h"
 #include "runtime/ResultCodes.h"
 #include "text/XStringList.h"
 
@@ -173,7 +174,7 @@ TEST_F(EngineHostTest, TheTestEngineKnowsAWindowOnlyByKindFour) {
 
 TEST_F(EngineHostTest, EngineRequestsReachTheirOperations) {
   struct Case {
-    const char* code;
+    const char code[5];
     bool withData;
     const char* request;  // hook reached, or none
     bool flag;
@@ -195,7 +196,7 @@ TEST_F(EngineHostTest, EngineRequestsReachTheirOperations) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
     mHost->mRequests.clear();
-    const int64_t code = host_test::CodeOf(c.code);
+    const int64_t code = FourCC(c.code);
     void* data = c.withData ? payload : nullptr;
     EXPECT_EQ(EngineHost::HostCallback(mHost.get(), code, data, 12), c.result);
     if (!c.request) {
@@ -296,7 +297,7 @@ TEST_F(EngineHostTest, PlaceWindowMovesToTheEngineRectangleOnlyWhenItHasArea) {
 }
 
 TEST_F(EngineHostTest, TextListIsSplitIntoLinesCutAtTheirFirstTab) {
-  const uint32_t code = host_test::CodeOf("Pres");
+  const uint32_t code = FourCC("Pres");
   XStringList list(XPtrList::kSorted);
   list.AddText("stale");
   EXPECT_EQ(mHost->ReadTextList(code, &list), kErrNotHandled) << "no table: the send answers 0 with no text";
@@ -484,8 +485,9 @@ TEST_F(EngineHostTest, EngineRunsOnlyOnTheWindowThread) {
   mHost->SetAudioFresh(true);
   const uint8_t preferences[12] = {1};
   Engine().QueueSampleRequest(512, 256, kTestEngineEveryStep);
-  for (const char* code : {"FSHt", "FSSt", "FSEd", "GArt", "RArt"}) {
-    Engine().QueueCallback(host_test::CodeOf(code), "x", 1, 1, kTestEngineEveryStep);
+  for (const uint32_t code :
+       {FourCC("FSHt"), FourCC("FSSt"), FourCC("FSEd"), FourCC("GArt"), FourCC("RArt")}) {
+    Engine().QueueCallback(code, "x", 1, 1, kTestEngineEveryStep);
   }
   Engine().QueueCallback(kCodeFullScreenPrefs, preferences, 12, 12, kTestEngineEveryStep);
 

@@ -16,6 +16,7 @@
 #include "host/EngineLibrary.h"
 #include "host/EngineModule.h"
 #include "runtime/ResultCodes.h"
+#include "text/WideText.h"
 
 namespace {
 
@@ -33,9 +34,9 @@ BCFileSpec FileSpec(const std::wstring& path) {
 std::wstring PathOf(const BCFileSpec& fileSpec) {
   UtilStr text;
   fileSpec.GetPath(&text);
-  std::wstring wide(size_t(text.mLength) + 1, L'\0');
-  wide.resize(
-      size_t(MultiByteToWideChar(CP_UTF8, 0, text.mText, text.mLength, wide.data(), int(wide.size()))));
+  std::wstring wide(size_t(text.mLength), L'\0');
+  wide.resize(size_t(Utf8ToUtf16(text.mText, text.mLength, reinterpret_cast<char16_t*>(wide.data()),
+                                 int(wide.size()), false)));
   return wide;
 }
 

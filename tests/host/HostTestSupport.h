@@ -12,14 +12,9 @@
 
 #include "TestEngineControl.h"
 #include "host/EngineHost.h"
+#include "text/WideText.h"
 
 namespace host_test {
-
-// A four-character code from its text.
-inline uint32_t CodeOf(const char* text) {
-  return uint32_t(uint8_t(text[0])) << 24 | uint32_t(uint8_t(text[1])) << 16 |
-         uint32_t(uint8_t(text[2])) << 8 | uint32_t(uint8_t(text[3]));
-}
 
 // The folder of the running test program, where the build puts every DLL.
 inline std::wstring ProgramFolder() {
@@ -30,10 +25,9 @@ inline std::wstring ProgramFolder() {
 }
 
 inline std::string ToUtf8(const std::wstring& text) {
-  const int size =
-      WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(size_t(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), out.data(), size, nullptr, nullptr);
+  const auto* units = reinterpret_cast<const char16_t*>(text.c_str());
+  std::string out(size_t(Utf16ToUtf8(units, int(text.size()), nullptr, 0)), '\0');
+  Utf16ToUtf8(units, int(text.size()), out.data(), int(out.size()));
   return out;
 }
 

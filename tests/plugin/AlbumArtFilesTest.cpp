@@ -17,6 +17,7 @@
 #include "PluginTestSupport.h"
 #include "plugin/AlbumArtFiles.h"
 #include "plugin/PlayerHost.h"
+#include "text/WideText.h"
 
 namespace {
 
@@ -43,9 +44,9 @@ std::vector<std::wstring> ArtFilesLeft() {
 }
 
 std::string Contents(const std::string& utf8Path) {
-  const int units = MultiByteToWideChar(CP_UTF8, 0, utf8Path.c_str(), -1, nullptr, 0);
-  std::wstring path(static_cast<size_t>(units), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8Path.c_str(), -1, path.data(), units);
+  std::wstring path(utf8Path.size(), L'\0');
+  path.resize(size_t(Utf8ToUtf16(utf8Path.data(), int(utf8Path.size()),
+                                 reinterpret_cast<char16_t*>(path.data()), int(path.size()), false)));
   std::ifstream file(path.c_str(), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }

@@ -10,7 +10,6 @@
 #include "SimCore.h"
 #include "SimMedia.h"
 #include "plugin/BC_WMP.h"
-#include "plugin/ClassFactory.h"
 #include "plugin/PluginIds.h"
 #include "plugin/PluginModule.h"
 #include "text/UtilStr.h"

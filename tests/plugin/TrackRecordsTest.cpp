@@ -6,12 +6,13 @@
 
 #include "FakeMedia.h"
 #include "plugin/TrackRecords.h"
+#include "text/WideText.h"
 
 namespace {
 
 std::string Narrow(const std::u16string& text) {
-  std::string out;
-  for (char16_t unit : text) out += unit < 128 ? static_cast<char>(unit) : '?';
+  std::string out(size_t(Utf16ToUtf8(text.data(), int(text.size()), nullptr, 0)), '\0');
+  Utf16ToUtf8(text.data(), int(text.size()), out.data(), int(out.size()));
   return out;
 }
 

@@ -13,7 +13,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "files/BCFileSpec.h"
+#include "files/SpecialFolders.h"
 #include "text/UtilStr.h"
 #else
 #include <sys/mman.h>
