@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "InvariantChecker.h"
+#include "PinnedTestEngine.h"
 #include "PlayerPanes.h"
 #include "PluginLibrary.h"
 #include "ProcessCounters.h"
@@ -42,14 +43,12 @@ LifecycleResult LifecycleSoak::Run(int cycles, int seconds) {
     return result;
   }
   const std::wstring engineName = mEnginePath.substr(mEnginePath.find_last_of(L"\\/") + 1);
-  HMODULE engineModule = LoadLibraryW(mEnginePath.c_str());
-  TestEngineControl engine;
-  if (!engineModule || !engine.Bind(engineModule)) {
-    if (engineModule) FreeLibrary(engineModule);
+  PinnedTestEngine pinned(mEnginePath);
+  if (!pinned.Loaded()) {
     result.failures.push_back("the test engine does not load");
     return result;
   }
-  engine.Reset();
+  TestEngineControl& engine = pinned.Control();
   checker.Observe(engine);
   IWMPEffects2* routed = nullptr;
   PlayerPanes panes(&RouteToPane, &routed);
@@ -125,7 +124,7 @@ LifecycleResult LifecycleSoak::Run(int cycles, int seconds) {
       static_cast<long long>(ProcessCounters::HeapBytesInUse()) - static_cast<long long>(baseHeap);
   routed = nullptr;
   checker.StopObserving(engine);
-  FreeLibrary(engineModule);
+  pinned.Free();
   checker.SetContext("after the last cycle");
   checker.Expect(GetModuleHandleW(engineName.c_str()) == nullptr, "the engine library freed");
   result.failures = checker.Failures();

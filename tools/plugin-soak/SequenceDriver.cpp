@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "PinnedTestEngine.h"
 #include "Watchdog.h"
 #include "host/VisualAPI.h"
 #include "runtime/FourCC.h"
@@ -71,23 +72,19 @@ SequenceResult SequenceDriver::Run(uint64_t seed, int calls) {
   InvariantChecker checker(GetCurrentThreadId());
   mChecker = &checker;
 
-  // Pinned for the run, so the answers hold before the plug-in loads the
-  // engine and the observer stays across the plug-in's own unloads.
-  HMODULE engineModule = LoadLibraryW(mEnginePath.c_str());
-  TestEngineControl engine;
-  if (!engineModule || !engine.Bind(engineModule)) {
-    if (engineModule) FreeLibrary(engineModule);
+  PinnedTestEngine pinned(mEnginePath);
+  if (!pinned.Loaded()) {
     result.failures.push_back("the test engine does not load");
     return result;
   }
-  engine.Reset();
+  TestEngineControl& engine = pinned.Control();
   checker.Observe(engine);
   mEngine = &engine;
 
   PluginLibrary plugin;
   if (!plugin.Load(mPluginPath)) {
     checker.StopObserving(engine);
-    FreeLibrary(engineModule);
+    pinned.Free();
     result.failures.push_back("the plug-in does not load");
     return result;
   }
@@ -128,7 +125,7 @@ SequenceResult SequenceDriver::Run(uint64_t seed, int calls) {
   result.calls = calls;
   checker.StopObserving(engine);
   mEngine = nullptr;
-  FreeLibrary(engineModule);
+  pinned.Free();
   const std::wstring engineName = mEnginePath.substr(mEnginePath.find_last_of(L"\\/") + 1);
   checker.Expect(GetModuleHandleW(engineName.c_str()) == nullptr, "the engine library freed");
   result.failures = checker.Failures();
