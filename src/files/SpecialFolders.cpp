@@ -4,9 +4,9 @@
 #include <windows.h>
 
 #include <iterator>
-#include <memory>
 
 #include "files/ProductInfo.h"
+#include "platform/PlatformWin32.h"
 #include "runtime/ResultCodes.h"
 
 namespace {
@@ -56,41 +56,15 @@ bool ReadEnvironmentFolder(const wchar_t* name, BCFileSpec& destination) {
   return true;
 }
 
-struct ItemListRelease {
-  void operator()(ITEMIDLIST* list) const { CoTaskMemFree(list); }
-};
-using ItemList = std::unique_ptr<ITEMIDLIST, ItemListRelease>;
-
-using GetFolderPathFunction = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPWSTR);
-
-bool ResolveShellFolder(GetFolderPathFunction getFolderPath, int folderId, BCFileSpec& destination) {
-  wchar_t path[kFolderBufferUnits];
-  // The shell may report success for a folder it cannot name; an empty text is no folder.
-  if (getFolderPath) {
-    path[0] = 0;
-    if (SUCCEEDED(getFolderPath(nullptr, folderId, nullptr, 0, path)) && path[0] != 0) {
-      destination.SetWidePath(path);
-      return true;
-    }
-  }
-  ITEMIDLIST* rawList = nullptr;
-  if (SHGetSpecialFolderLocation(nullptr, folderId, &rawList) != S_OK) return false;
-  const ItemList list(rawList);
-  path[0] = 0;
-  if (!SHGetPathFromIDListW(list.get(), path) || path[0] == 0) return false;
-  destination.SetWidePath(path);
-  return true;
-}
-
 int32_t ResolveShellKind(FolderKind kind, BCFileSpec& destination) {
-  const HMODULE shell = GetModuleHandleA("shell32.dll");
-  if (!shell) return kErrSystem;
-  const auto getFolderPath = reinterpret_cast<GetFolderPathFunction>(
-      reinterpret_cast<void*>(GetProcAddress(shell, "SHGetFolderPathW")));
   const ShellFolderIds ids = ShellIdsForKind(kind);
+  wchar_t path[kFolderBufferUnits];
   for (const int folderId : {ids.primary, ids.fallback}) {
     if (folderId < 0) break;
-    if (ResolveShellFolder(getFolderPath, folderId, destination)) return kOk;
+    if (PlatformShellFolder(folderId, path, kFolderBufferUnits)) {
+      destination.SetWidePath(path);
+      return kOk;
+    }
   }
   return kErrSystem;
 }

@@ -1,13 +1,15 @@
+#include "platform/PlatformWin32.h"
+
+#include <shlobj.h>
 #include <windows.h>
 // mmsystem.h builds on the definitions of windows.h.
 #include <mmsystem.h>
 
+#include <cwchar>
 #include <memory>
 #include <new>
 
-#include "files/SpecialFolders.h"
 #include "platform/Platform.h"
-#include "text/UtilStr.h"
 
 uint32_t PlatformTickMilliseconds() {
   return timeGetTime();
@@ -43,6 +45,32 @@ void PlatformEndTimerPeriod(uint32_t milliseconds) {
 
 namespace {
 
+constexpr int kFolderBufferUnits = 2048;
+
+// UTF-8 of length units into destination, zero-terminated; false (and an
+// empty text) when it does not fit.
+bool CopyAsUtf8(const wchar_t* wide, int length, char* destination, int size) {
+  // A zero output size would make the call measure instead of convert.
+  if (size < 2) {
+    destination[0] = 0;
+    return false;
+  }
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, length, destination, size - 1, nullptr, nullptr);
+  if (bytes <= 0) {
+    destination[0] = 0;
+    return false;
+  }
+  destination[bytes] = 0;
+  return true;
+}
+
+struct ItemListRelease {
+  void operator()(ITEMIDLIST* list) const { CoTaskMemFree(list); }
+};
+using ItemList = std::unique_ptr<ITEMIDLIST, ItemListRelease>;
+
+using GetFolderPathFunction = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPWSTR);
+
 // GetKeyState's high bit (the key is down) survives the sign extension; the
 // toggle bit 0x0001 does not count.
 bool KeyHeld(int key) {
@@ -55,15 +83,34 @@ bool PlatformTraceChordHeld() {
   return KeyHeld(VK_SHIFT) && (KeyHeld(VK_CONTROL) || KeyHeld(VK_MENU));
 }
 
+bool PlatformShellFolder(int folderId, wchar_t* destination, int capacity) {
+  if (!destination || capacity < MAX_PATH) return false;
+  // The shell may report success for a folder it cannot name; an empty text is no folder.
+  destination[0] = 0;
+  if (const HMODULE shell = GetModuleHandleW(L"shell32.dll")) {
+    const auto getFolderPath = reinterpret_cast<GetFolderPathFunction>(
+        reinterpret_cast<void*>(GetProcAddress(shell, "SHGetFolderPathW")));
+    if (getFolderPath && SUCCEEDED(getFolderPath(nullptr, folderId, nullptr, 0, destination)) &&
+        destination[0] != 0)
+      return true;
+  }
+  ITEMIDLIST* rawList = nullptr;
+  if (SHGetSpecialFolderLocation(nullptr, folderId, &rawList) != S_OK) return false;
+  const ItemList list(rawList);
+  destination[0] = 0;
+  return SHGetPathFromIDListW(list.get(), destination) && destination[0] != 0;
+}
+
 bool PlatformDesktopFolder(char* destination, int size) {
   if (!destination || size <= 0) return false;
   destination[0] = 0;
-  BCFileSpec desktop;
-  UtilStr path;
-  if (GetSpecialFolder(desktop, FolderDesktop) != 0 || desktop.GetPath(&path) != 0) return false;
-  if (path.CopyOut(destination, size)) return true;
-  destination[0] = 0;
-  return false;
+  wchar_t wide[kFolderBufferUnits];
+  if (!PlatformShellFolder(CSIDL_DESKTOPDIRECTORY, wide, kFolderBufferUnits) &&
+      !PlatformShellFolder(CSIDL_DESKTOP, wide, kFolderBufferUnits))
+    return false;
+  int length = int(std::wcslen(wide));
+  while (length > 3 && (wide[length - 1] == L'\\' || wide[length - 1] == L'/')) --length;
+  return CopyAsUtf8(wide, length, destination, size);
 }
 
 bool PlatformCurrentFolder(char* destination, int size) {
@@ -73,14 +120,7 @@ bool PlatformCurrentFolder(char* destination, int size) {
   wchar_t wide[kUnits];
   const DWORD length = GetCurrentDirectoryW(kUnits, wide);
   if (length == 0 || length >= kUnits) return false;
-  const int bytes =
-      WideCharToMultiByte(CP_UTF8, 0, wide, int(length), destination, size - 1, nullptr, nullptr);
-  if (bytes <= 0) {
-    destination[0] = 0;
-    return false;
-  }
-  destination[bytes] = 0;
-  return true;
+  return CopyAsUtf8(wide, int(length), destination, size);
 }
 
 std::FILE* PlatformOpenForAppend(const char* path) {
