@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
   cmake g++ make clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix mingw-w64-tools
+  python3
   wine wine64 fonts-wine fonts-liberation xvfb xauth
   googletest libbenchmark-dev libinih-dev libstb-dev
   msitools wixl
