@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "host/UniqueHandle.h"
-#include "plugin/ComPtr.h"
+#include "platform/ComPtr.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "platform/ComPtr.h"
 #include "plugin/Bstr.h"
-#include "plugin/ComPtr.h"
 #include "plugin/PluginIds.h"
 #include "plugin/PluginVersion.h"
 #include "plugin/RegistryKey.h"

@@ -1,6 +1,6 @@
 #include "PluginLibrary.h"
 
-#include "plugin/ComPtr.h"
+#include "platform/ComPtr.h"
 #include "plugin/PluginIds.h"
 
 PluginLibrary::~PluginLibrary() {

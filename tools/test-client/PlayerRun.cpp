@@ -11,7 +11,7 @@
 #include "SimMedia.h"
 #include "TestEngineControl.h"
 #include "host/VisualAPI.h"
-#include "plugin/ComPtr.h"
+#include "platform/ComPtr.h"
 #include "plugin/WmpEffects.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <ole2.h>
 #include <windows.h>
 
-#include "plugin/ComPtr.h"
+#include "platform/ComPtr.h"
 #include "plugin/PluginIds.h"
 #include "plugin/PluginVersion.h"
 

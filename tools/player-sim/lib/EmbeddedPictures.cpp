@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Win32Handles.h"
-#include "plugin/ComPtr.h"
+#include "platform/ComPtr.h"
 
 namespace player_sim {
 namespace {
