@@ -85,23 +85,22 @@ int32_t DynamicLibrary::Load(const BCFileSpec& fileSpec) {
     mLibraryFile = BCFileSpec();
     return kErrEngineUnavailable;
   }
-  mModule = module;
+  mModule.Reset(module);
   return kOk;
 }
 
 void DynamicLibrary::Unload() {
   if (!mModule) return;
-  FreeLibrary(static_cast<HMODULE>(mModule));
-  mModule = nullptr;
+  mModule.Reset();
   mLibraryFile = BCFileSpec();
 }
 
 void* DynamicLibrary::GetSymbol(const char* name) const {
   if (!name || !mModule) return nullptr;
-  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(mModule), name));
+  return reinterpret_cast<void*>(GetProcAddress(mModule.Get(), name));
 }
 
 void DynamicLibrary::Dump() const {
   TracePrintf(kTraceNewline | 1, "DynamicLibrary (0x%X): module = 0x%X, file = '%s'",
-              unsigned(uintptr_t(this)), unsigned(uintptr_t(mModule)), mLibraryFile.toString()->mText);
+              unsigned(uintptr_t(this)), unsigned(uintptr_t(mModule.Get())), mLibraryFile.toString()->mText);
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "files/BCFileSpec.h"
+#include "platform/Win32Resources.h"
 #include "runtime/BCObject.h"
 
 class DynamicLibrary : public BCObject {
@@ -19,17 +20,17 @@ class DynamicLibrary : public BCObject {
   // dependencies there.
   virtual int32_t Load(const BCFileSpec& fileSpec);
   virtual void Unload();
-  virtual bool IsLoaded() const { return mModule != nullptr; }
+  virtual bool IsLoaded() const { return static_cast<bool>(mModule); }
 
   // Null when the name is null or nothing is loaded.
   void* GetSymbol(const char* name) const;
   // The file actually loaded; empty when nothing is.
   const BCFileSpec& GetLibraryFile() const { return mLibraryFile; }
   // The Win32 module handle (HMODULE), or null.
-  void* GetModule() const { return mModule; }
+  void* GetModule() const { return mModule.Get(); }
   void Dump() const override;
 
  private:
   BCFileSpec mLibraryFile;
-  void* mModule = nullptr;
+  UniqueModule mModule;
 };

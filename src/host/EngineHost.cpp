@@ -48,15 +48,14 @@ void EngineHost::OnFinalRelease(int32_t) {
 }
 
 int32_t EngineHost::SetEngineModule(EngineModule* module) {
-  if (module == mModule) return kOk;
-  if (module) module->Retain();
+  if (module == mModule.Get()) return kOk;
+  BCSharedRef<EngineModule> incoming = BCSharedRef<EngineModule>::Retain(module);
   SetEngineTable(nullptr);
   if (mModule) {
     mModule->RemoveHost(this);
-    mModule->Release();
-    mModule = nullptr;
+    mModule.Reset();
   }
-  mModule = module;
+  mModule = std::move(incoming);
   if (!module) return kOk;
   module->AddHost(this);
   if (module->GetState() != kOk) return module->GetState();
@@ -104,7 +103,7 @@ void EngineHost::StopEngine() {
     mState = kErrNotStarted;
   }
   if (mPacingThread) {
-    UniqueHandle thread = std::move(mPacingThread);
+    UniqueKernelHandle thread = std::move(mPacingThread);
     if (!WaitServingSentMessages(thread.Get(), kStopWaitMs)) TerminateThread(thread.Get(), 0);
   }
 }
@@ -420,5 +419,5 @@ void EngineHost::Dump() const {
   TracePrintf(kTraceNewline | 1,
               "EngineHost (0x%X): state = %d, instance = %d, window = 0x%X, period = %d, module = 0x%X",
               unsigned(uintptr_t(this)), mState, GetInstanceId(), unsigned(uintptr_t(GetWindow())),
-              GetPeriod(), unsigned(uintptr_t(mModule)));
+              GetPeriod(), unsigned(uintptr_t(mModule.Get())));
 }

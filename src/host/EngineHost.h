@@ -9,13 +9,14 @@
 #include <atomic>
 #include <cstdint>
 
-#include "host/UniqueHandle.h"
+#include "host/EngineModule.h"
 #include "host/VisualAPI.h"
+#include "platform/Win32Resources.h"
 #include "runtime/BCSharedObject.h"
+#include "runtime/BCSharedRef.h"
 #include "runtime/ResultCodes.h"
 #include "text/UtilStr.h"
 
-class EngineModule;
 class XStringList;
 
 // The host's state: kErrNotStarted before any instance, kErrEngineUnavailable,
@@ -106,7 +107,7 @@ class EngineHost : public BCSharedObject {
   void* GetKind0Target() const { return mKind0Target; }
   void* GetKind8Target() const { return mKind8Target; }
   VisualAPI* GetEngineTable() const { return mTable; }
-  EngineModule* GetEngineModule() const { return mModule; }
+  EngineModule* GetEngineModule() const { return mModule.Get(); }
   const UtilStr& GetHostParameters() const { return mHostParameters; }
   int32_t GetPeriod() const { return mPeriod.load(std::memory_order_relaxed); }
   // The 12 bytes and the size argument of the engine's last 'FSPr'.
@@ -142,7 +143,7 @@ class EngineHost : public BCSharedObject {
   void KillPacingTimer();
 
   uint16_t mPendingControlChar = 0;
-  UniqueHandle mPacingThread;
+  UniqueKernelHandle mPacingThread;
   UtilStr mHostParameters;
   EngineState mState = kErrNotStarted;
   std::atomic<int32_t> mInstanceId{0};
@@ -151,7 +152,7 @@ class EngineHost : public BCSharedObject {
   int32_t mPeriodBias = 0;
   int32_t mArmedPeriod = -1;
   std::atomic<bool> mAudioFresh{false};
-  EngineModule* mModule = nullptr;
+  BCSharedRef<EngineModule> mModule;
   bool mTrackClientRect = false;
   bool mWindowChanged = false;
   bool mUsePacingThread = false;
@@ -165,9 +166,9 @@ class EngineHost : public BCSharedObject {
   int64_t mFullScreenParametersSize = 0;
   RECT mLastClientRect = {};
   // Auto-reset: fresh audio or an attach while the pacing thread sleeps.
-  UniqueHandle mPacingWake{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
+  UniqueKernelHandle mPacingWake{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
   // Manual-reset: set by StopEngine, cleared when a pacing thread starts.
-  UniqueHandle mPacingStop{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  UniqueKernelHandle mPacingStop{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
   std::atomic<bool> mPacingStopRequested{false};
   // Only a sleeping thread needs the event: saves a system call per frame.
   std::atomic<bool> mPacingSleeps{false};

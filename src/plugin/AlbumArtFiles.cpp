@@ -7,8 +7,8 @@
 #include <cwctype>
 #include <utility>
 
-#include "host/UniqueHandle.h"
-#include "plugin/ComPtr.h"
+#include "platform/ComPtr.h"
+#include "platform/Win32Resources.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ class NewFile {
   const std::wstring& Path() const { return mPath; }
 
  private:
-  UniqueHandle mHandle;
+  UniqueFile mHandle;
   std::wstring mPath;
   bool mKept = false;
 };

@@ -3,7 +3,6 @@
 #include <new>
 #include <string>
 
-#include "plugin/Bstr.h"
 #include "plugin/PlayerAdapters.h"
 #include "plugin/PluginIds.h"
 #include "plugin/PluginModule.h"

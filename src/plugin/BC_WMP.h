@@ -8,7 +8,7 @@
 #include <oaidl.h>
 #include <windows.h>
 
-#include "plugin/ComPtr.h"
+#include "platform/ComPtr.h"
 #include "plugin/PluginObject.h"
 #include "plugin/WmpEffects.h"
 

@@ -2,34 +2,21 @@
 
 #include <new>
 
-#include "plugin/Bstr.h"
+#include "platform/Win32Resources.h"
 
 namespace {
 
-class Variant {
- public:
-  Variant() { VariantInit(&mValue); }
-  Variant(const Variant&) = delete;
-  Variant& operator=(const Variant&) = delete;
-  ~Variant() { VariantClear(&mValue); }
-
-  VARIANT* Get() { return &mValue; }
-
- private:
-  VARIANT mValue;
-};
-
-bool TakeText(const Bstr& text, std::u16string* value) {
+bool TakeText(const UniqueBstr& text, std::u16string* value) {
   if (!text.Get()) return false;
-  value->assign(reinterpret_cast<const char16_t*>(text.Get()), text.Length());
+  value->assign(reinterpret_cast<const char16_t*>(text.Get()), SysStringLen(text.Get()));
   return true;
 }
 
 }  // namespace
 
 bool WmpMediaItem::GetItemInfo(const char16_t* name, std::u16string* value) {
-  Bstr attribute(reinterpret_cast<const wchar_t*>(name));
-  Bstr text;
+  const UniqueBstr attribute = MakeBstr(reinterpret_cast<const wchar_t*>(name));
+  UniqueBstr text;
   if (!attribute.Get() || FAILED(mMedia->getItemInfo(attribute.Get(), text.Put()))) return false;
   return TakeText(text, value);
 }
@@ -37,24 +24,24 @@ bool WmpMediaItem::GetItemInfo(const char16_t* name, std::u16string* value) {
 bool WmpMediaItem::GetPictureUrl(std::u16string* url) {
   ComPtr<IWMPMedia3> media3;
   if (FAILED(mMedia->QueryInterface(__uuidof(IWMPMedia3), media3.PutVoid())) || !media3) return false;
-  Bstr type(L"WM/Picture");
-  Bstr language(L"");
-  Variant picture;
-  if (!type.Get() || FAILED(media3->getItemInfoByType(type.Get(), language.Get(), 0, picture.Get())))
+  const UniqueBstr type = MakeBstr(L"WM/Picture");
+  const UniqueBstr language = MakeBstr(L"");
+  UniqueVariant picture;
+  if (!type.Get() || FAILED(media3->getItemInfoByType(type.Get(), language.Get(), 0, picture.Put())))
     return false;
-  if (V_VT(picture.Get()) != VT_DISPATCH || !V_DISPATCH(picture.Get())) return false;
+  if (V_VT(&picture.Get()) != VT_DISPATCH || !V_DISPATCH(&picture.Get())) return false;
   ComPtr<IWMPMetadataPicture> metadata;
-  if (FAILED(V_DISPATCH(picture.Get())->QueryInterface(__uuidof(IWMPMetadataPicture), metadata.PutVoid())) ||
+  if (FAILED(V_DISPATCH(&picture.Get())->QueryInterface(__uuidof(IWMPMetadataPicture), metadata.PutVoid())) ||
       !metadata) {
     return false;
   }
-  Bstr text;
+  UniqueBstr text;
   if (FAILED(metadata->get_URL(text.Put()))) return false;
   return TakeText(text, url);
 }
 
 bool WmpMediaItem::GetSourceUrl(std::u16string* url) {
-  Bstr text;
+  UniqueBstr text;
   if (FAILED(mMedia->get_sourceURL(text.Put()))) return false;
   return TakeText(text, url);
 }

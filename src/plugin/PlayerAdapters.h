@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "plugin/ComPtr.h"
+#include "platform/ComPtr.h"
 #include "plugin/MediaItem.h"
 #include "plugin/PlayerCore.h"
 #include "plugin/WmpEffects.h"

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "host/EngineModule.h"
 #include "host/VisualAPI.h"
@@ -73,28 +74,27 @@ PluginObject::PluginObject(bool mediaCenter)
 }
 
 void PluginObject::TakeHostShare() {
-  PlayerHost* host = PlayerHost::Shared();
-  if (host) {
-    host->Retain();
-  } else {
-    host = new (std::nothrow) PlayerHost(mMediaCenter);
-    if (!host) return;
-    PlayerHost::MakeShared(host);
-    // Only the first object of a process sets the host parameters.
-    host->SetHostParameters(mHostParams.mText);
-    EngineModule* module = new (std::nothrow) EngineModule();
-    if (module) {
-      module->SetProductName(ProductName());
-      host->SetEngineModule(module);
-      module->Release();
-    }
+  if (PlayerHost::Shared()) {
+    mHost = BCSharedRef<PlayerHost>::Retain(PlayerHost::Shared());
+    return;
   }
-  mHost = host;
+  BCSharedRef<PlayerHost> host = BCSharedRef<PlayerHost>::Adopt(new (std::nothrow) PlayerHost(mMediaCenter));
+  if (!host) return;
+  PlayerHost::MakeShared(host.Get());
+  // Only the first object of a process sets the host parameters.
+  host->SetHostParameters(mHostParams.mText);
+  const BCSharedRef<EngineModule> module =
+      BCSharedRef<EngineModule>::Adopt(new (std::nothrow) EngineModule());
+  if (module) {
+    module->SetProductName(ProductName());
+    host->SetEngineModule(module.Get());
+  }
+  mHost = std::move(host);
 }
 
 PluginObject::~PluginObject() {
-  if (mHost) mHost->Release();
-  mHost = nullptr;
+  // Before the player connection: member order alone would release it last.
+  mHost.Reset();
   mConnectionPoint.reset();
   mCore.reset();
 }
@@ -154,8 +154,7 @@ HRESULT PluginObject::Destroy() {
   mWindow = nullptr;
   if (!mHost) return S_OK;
   if (mHost->GetRefCount() > 1) {
-    mHost->Release();
-    mHost = nullptr;
+    mHost.Reset();
   } else {
     mHost->StopEngine();
   }

@@ -11,6 +11,7 @@
 
 #include "plugin/PlayerCore.h"
 #include "plugin/TimedLevel.h"
+#include "runtime/BCSharedRef.h"
 #include "text/UtilStr.h"
 
 class MediaItem;
@@ -56,7 +57,7 @@ class PluginObject {
   void OnPositionChange();
   void OnMediaChange(bool itemGiven);
 
-  PlayerHost* Host() const { return mHost; }
+  PlayerHost* Host() const { return mHost.Get(); }
   int32_t StartCountdown() const { return mStartCountdown; }
   const UtilStr& HostParams() const { return mHostParams; }
   bool IsAdvised() const { return mConnectionPoint != nullptr; }
@@ -74,7 +75,7 @@ class PluginObject {
   int32_t mStartCountdown = 0;
   int32_t mInsetsCountdown = 0;
   UtilStr mHostParams;
-  PlayerHost* mHost = nullptr;
+  BCSharedRef<PlayerHost> mHost;
   std::unique_ptr<PlayerCore> mCore;
   std::unique_ptr<EventConnection> mConnectionPoint;
   DWORD mAdviseCookie = 0;

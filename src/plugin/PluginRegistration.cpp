@@ -4,11 +4,10 @@
 
 #include <string>
 
-#include "plugin/Bstr.h"
-#include "plugin/ComPtr.h"
+#include "platform/ComPtr.h"
+#include "platform/Win32Resources.h"
 #include "plugin/PluginIds.h"
 #include "plugin/PluginVersion.h"
-#include "plugin/RegistryKey.h"
 
 namespace {
 
@@ -58,7 +57,7 @@ HRESULT DeleteOwnedKeys() {
 }
 
 HRESULT WriteValue(const RegistryValue& value, const wchar_t* modulePath) {
-  RegistryKey key;
+  UniqueRegistryKey key;
   LSTATUS status = RegCreateKeyExW(value.root, value.key, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
                                    nullptr, key.Put(), nullptr);
   if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
@@ -94,7 +93,7 @@ HRESULT PluginRegistration::Register(const wchar_t* modulePath) {
 HRESULT PluginRegistration::Unregister() {
   HRESULT result = DeleteOwnedKeys();
   // Nothing to remove is no failure: unregistering twice succeeds.
-  Bstr registeredPath;
+  UniqueBstr registeredPath;
   if (SUCCEEDED(result) &&
       SUCCEEDED(QueryPathOfRegTypeLib(kLibidBC_WMPLib, BC_VERSION_MAJOR, BC_VERSION_MINOR, LANG_NEUTRAL,
                                       registeredPath.Put()))) {

@@ -5,12 +5,12 @@
 
 #include <cstdint>
 
+#include "platform/Win32Resources.h"
 #include "runtime/XBase.h"
 
 class XSemaphore : public XBase {
  public:
   XSemaphore(int32_t initialCount, int32_t maximumCount);
-  ~XSemaphore() override;
 
   // Adds count when it is above 0; a refused release is ignored.
   void Release(int32_t count);
@@ -18,8 +18,8 @@ class XSemaphore : public XBase {
   // negative: 0, 0x7FFFFFFF: no limit).
   bool Wait(int32_t timeout);
   // False when the system gave no semaphore.
-  bool IsValid() const { return mHandle != nullptr; }
+  bool IsValid() const { return static_cast<bool>(mHandle); }
 
  private:
-  HANDLE mHandle;
+  UniqueKernelHandle mHandle;
 };

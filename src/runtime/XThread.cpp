@@ -61,7 +61,7 @@ XThread::~XThread() {
 int32_t XThread::Start() {
   if (mStarted) return kErrBadArgument;
   DWORD threadID = 0;
-  mHandle = CreateThread(nullptr, 0, ThreadProcedure, this, 0, &threadID);
+  mHandle.Reset(CreateThread(nullptr, 0, ThreadProcedure, this, 0, &threadID));
   if (!mHandle) return kErrSystem;
   mThreadID.store(threadID, std::memory_order_release);
   mStarted = true;
@@ -87,10 +87,7 @@ DWORD WINAPI XThread::ThreadProcedure(void* argument) {
 }
 
 bool XThread::Wait(int32_t timeout) {
-  if (mHandle && WaitForSingleObject(mHandle, WaitTimeout(timeout)) == WAIT_OBJECT_0) {
-    CloseHandle(mHandle);
-    mHandle = nullptr;
-  }
+  if (mHandle && WaitForSingleObject(mHandle.Get(), WaitTimeout(timeout)) == WAIT_OBJECT_0) mHandle.Reset();
   if (!mHandle) {
     mThreadID.store(0, std::memory_order_release);
     mState.store(kClosed, std::memory_order_release);
@@ -100,10 +97,9 @@ bool XThread::Wait(int32_t timeout) {
 
 XThread* XThread::Terminate() {
   if (mHandle) {
-    TerminateThread(mHandle, kTerminatedExitCode);
-    WaitForSingleObject(mHandle, kTerminationWait);
-    CloseHandle(mHandle);
-    mHandle = nullptr;
+    TerminateThread(mHandle.Get(), kTerminatedExitCode);
+    WaitForSingleObject(mHandle.Get(), kTerminationWait);
+    mHandle.Reset();
     mThreadID.store(0, std::memory_order_release);
   }
   mState.store(kClosed, std::memory_order_release);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/Win32Resources.h"
 #include "runtime/XBase.h"
 #include "text/UtilStr.h"
 
@@ -51,7 +52,7 @@ class XThread : public XBase {
   static DWORD WINAPI ThreadProcedure(void* thread);
 
   std::atomic<uint32_t> mThreadID{0};
-  HANDLE mHandle = nullptr;
+  UniqueKernelHandle mHandle;
   std::atomic<int32_t> mState{kCreated};
   UtilStr mName;
   std::atomic<bool> mStopRequested{false};

@@ -6,6 +6,7 @@
 
 #include "FileTestSupport.h"
 #include "files/XFile.h"
+#include "platform/Win32Resources.h"
 #include "runtime/ResultCodes.h"
 
 namespace {
@@ -20,16 +21,11 @@ std::string TextOf(const UtilStr& text) {
   return std::string(text.mText, size_t(text.mLength));
 }
 
-struct HandleCloser {
-  void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
-using UniqueHandle = std::unique_ptr<void, HandleCloser>;
-
 // A handle held by someone else, opened with the given access and sharing.
-UniqueHandle OpenOther(const std::filesystem::path& path, DWORD access, DWORD share) {
-  HANDLE handle = CreateFileW(path.wstring().c_str(), access, share, nullptr, OPEN_EXISTING, 0, nullptr);
-  EXPECT_NE(handle, INVALID_HANDLE_VALUE) << "error " << GetLastError();
-  return UniqueHandle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
+UniqueFile OpenOther(const std::filesystem::path& path, DWORD access, DWORD share) {
+  UniqueFile handle(CreateFileW(path.wstring().c_str(), access, share, nullptr, OPEN_EXISTING, 0, nullptr));
+  EXPECT_TRUE(handle) << "error " << GetLastError();
+  return handle;
 }
 
 TEST(FileAccess, ReadContentsLimits) {
@@ -243,7 +239,7 @@ TEST(FileAccess, ShareModesAgainstAnotherHandle) {
       {"other writer", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, {false, false, false, false}},
   };
   for (const Case& c : cases) {
-    const UniqueHandle other = OpenOther(path, c.access, c.share);
+    const UniqueFile other = OpenOther(path, c.access, c.share);
     for (int32_t mode = ReadSequential; mode <= ReadWrite; ++mode) {
       SCOPED_TRACE(std::string(c.label) + ", mode " + std::to_string(mode));
       XFile file;

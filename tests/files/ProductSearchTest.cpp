@@ -8,6 +8,7 @@
 #include "files/ProductInfo.h"
 #include "files/SpecialFolders.h"
 #include "files/XFile.h"
+#include "platform/Win32Resources.h"
 #include "runtime/ResultCodes.h"
 
 namespace {
@@ -274,10 +275,10 @@ TEST(ProductSearch, NoHandleIsLeftOpen) {
   EXPECT_EQ(ProcessHandleCount(), before);
 
   // The count does see a handle that stays open.
-  void* handle = nullptr;
-  ASSERT_EQ(SpecOf(data).OpenHandle(ReadRandom, &handle), kOk);
+  UniqueFile handle;
+  ASSERT_EQ(SpecOf(data).OpenHandle(ReadRandom, handle.Put()), kOk);
   EXPECT_EQ(ProcessHandleCount(), before + 1);
-  CloseHandle(handle);
+  handle.Reset();
   EXPECT_EQ(ProcessHandleCount(), before);
 }
 

@@ -10,6 +10,7 @@
 #include "HostTestSupport.h"
 #include "files/BCFileSpec.h"
 #include "host/EngineLibrary.h"
+#include "platform/Win32Resources.h"
 #include "runtime/ResultCodes.h"
 
 namespace {
@@ -32,12 +33,11 @@ class ProductWithHelper {
         return false;
     }
     const std::string text = "REVISION = 1\r\nPRODUCT_NAME = \"Test\"\r\nLIB = \"" + libValue + "\"\r\n";
-    HANDLE file = CreateFileW(mFolder.File(L"Resources\\engine.txt").c_str(), GENERIC_WRITE, 0, nullptr,
-                              CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    const UniqueFile file(CreateFileW(mFolder.File(L"Resources\\engine.txt").c_str(), GENERIC_WRITE, 0,
+                                      nullptr, CREATE_ALWAYS, 0, nullptr));
+    if (!file) return false;
     DWORD written = 0;
-    const BOOL wrote = WriteFile(file, text.data(), DWORD(text.size()), &written, nullptr);
-    CloseHandle(file);
+    const BOOL wrote = WriteFile(file.Get(), text.data(), DWORD(text.size()), &written, nullptr);
     return wrote && written == text.size();
   }
   std::wstring EnginePath() const { return mFolder.File(L"Engine\\HelperImportEngine.dll"); }
@@ -69,10 +69,9 @@ TEST(EngineFolderTest, TheHelperIsFoundOnlyInTheEnginesFolder) {
   ProductWithHelper product;
   ASSERT_TRUE(product.Install("Engine\\\\HelperImportEngine.dll"));
   const ElsewhereAsCurrentFolder elsewhere;
-  HMODULE direct = LoadLibraryW(product.EnginePath().c_str());
+  const UniqueModule direct(LoadLibraryW(product.EnginePath().c_str()));
   const DWORD error = GetLastError();
-  if (direct) FreeLibrary(direct);
-  EXPECT_EQ(direct, nullptr) << "the helper must not be found from the test's folder";
+  EXPECT_EQ(direct.Get(), nullptr) << "the helper must not be found from the test's folder";
   EXPECT_EQ(error, DWORD(ERROR_MOD_NOT_FOUND));
 }
 

@@ -13,6 +13,7 @@
 
 #include "HostTestSupport.h"
 #include "host/EngineHost.h"
+#include "platform/Win32Resources.h"
 #include "runtime/FourCC.h"
 #include "runtime/ResultCodes.h"
 #include "text/XStringList.h"
@@ -436,17 +437,14 @@ TEST_F(EngineHostTest, PacingSleepFollowsAudioWindowAndPeriod) {
 class BusyWindowThread {
  public:
   BusyWindowThread() {
-    mRelease = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    mReady = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    mThread = CreateThread(nullptr, 0, &BusyWindowThread::Run, this, 0, nullptr);
-    WaitForSingleObject(mReady, 5000);
+    mRelease.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    mReady.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    mThread.Reset(CreateThread(nullptr, 0, &BusyWindowThread::Run, this, 0, nullptr));
+    WaitForSingleObject(mReady.Get(), 5000);
   }
   ~BusyWindowThread() {
-    SetEvent(mRelease);
-    WaitForSingleObject(mThread, 5000);
-    CloseHandle(mThread);
-    CloseHandle(mReady);
-    CloseHandle(mRelease);
+    SetEvent(mRelease.Get());
+    WaitForSingleObject(mThread.Get(), 5000);
   }
   HWND Window() const { return mWindow; }
 
@@ -454,15 +452,15 @@ class BusyWindowThread {
   static DWORD WINAPI Run(void* context) {
     auto* self = static_cast<BusyWindowThread*>(context);
     self->mWindow = CreateWindowExA(0, "STATIC", "busy", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    SetEvent(self->mReady);
-    WaitForSingleObject(self->mRelease, INFINITE);
+    SetEvent(self->mReady.Get());
+    WaitForSingleObject(self->mRelease.Get(), INFINITE);
     DestroyWindow(self->mWindow);
     return 0;
   }
 
-  HANDLE mRelease;
-  HANDLE mReady;
-  HANDLE mThread;
+  UniqueKernelHandle mRelease;
+  UniqueKernelHandle mReady;
+  UniqueKernelHandle mThread;
   HWND mWindow = nullptr;
 };
 
@@ -528,14 +526,13 @@ TEST_F(EngineHostTest, StopEngineEndsThePacingThreadEvenWhenTheEngineAskedForDay
   mHost->SetPacingActive(true);  // the period changed: re-armed, still one thread
   EXPECT_EQ(mHost->GetPacingThreadId(), threadId);
 
-  HANDLE thread = OpenThread(SYNCHRONIZE | THREAD_QUERY_INFORMATION, FALSE, threadId);
-  ASSERT_NE(thread, nullptr);
+  const UniqueKernelHandle thread(OpenThread(SYNCHRONIZE | THREAD_QUERY_INFORMATION, FALSE, threadId));
+  ASSERT_TRUE(thread);
   const ULONGLONG start = GetTickCount64();
   mHost->StopEngine();
   const ULONGLONG waited = GetTickCount64() - start;
   DWORD exitCode = 0;
-  GetExitCodeThread(thread, &exitCode);
-  CloseHandle(thread);
+  GetExitCodeThread(thread.Get(), &exitCode);
   EXPECT_EQ(exitCode, 1u) << "0 means the thread had to be terminated";
   EXPECT_LT(waited, ULONGLONG(EngineHost::kStopWaitMs));
 }
@@ -610,13 +607,12 @@ TEST_F(EngineHostTest, PacingThreadSleepsWithoutFreshAudioAndWakesForItOrAnAttac
   EXPECT_EQ(host->GetPacingThreadId(), threadId) << "the same thread slept and woke";
 
   PumpMessages(100);
-  HANDLE thread = OpenThread(SYNCHRONIZE | THREAD_QUERY_INFORMATION, FALSE, threadId);
-  ASSERT_NE(thread, nullptr);
+  const UniqueKernelHandle thread(OpenThread(SYNCHRONIZE | THREAD_QUERY_INFORMATION, FALSE, threadId));
+  ASSERT_TRUE(thread);
   host->StopEngine();
   DWORD exitCode = 0;
-  EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);
-  GetExitCodeThread(thread, &exitCode);
-  CloseHandle(thread);
+  EXPECT_EQ(WaitForSingleObject(thread.Get(), 0), WAIT_OBJECT_0);
+  GetExitCodeThread(thread.Get(), &exitCode);
   EXPECT_EQ(exitCode, 1u) << "0 means the sleeping thread had to be terminated";
 }
 
@@ -637,15 +633,14 @@ TEST_F(EngineHostTest, StopEngineServesThePacingMessageItWouldOtherwiseWaitOutFo
   // the next pacing message waits for this thread.
   Sleep(100);
 
-  HANDLE thread = OpenThread(SYNCHRONIZE | THREAD_QUERY_INFORMATION, FALSE, threadId);
-  ASSERT_NE(thread, nullptr);
+  const UniqueKernelHandle thread(OpenThread(SYNCHRONIZE | THREAD_QUERY_INFORMATION, FALSE, threadId));
+  ASSERT_TRUE(thread);
   host->mCountPacing = true;
   host->StopEngine();
   host->mCountPacing = false;
   DWORD exitCode = 0;
-  EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);
-  GetExitCodeThread(thread, &exitCode);
-  CloseHandle(thread);
+  EXPECT_EQ(WaitForSingleObject(thread.Get(), 0), WAIT_OBJECT_0);
+  GetExitCodeThread(thread.Get(), &exitCode);
   EXPECT_EQ(exitCode, 1u);
   EXPECT_EQ(host->mPacingMessages, 1) << "the waiting pacing message is answered, not left to its time-out";
 }

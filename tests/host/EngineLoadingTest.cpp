@@ -15,6 +15,7 @@
 #include "host/EngineHost.h"
 #include "host/EngineLibrary.h"
 #include "host/EngineModule.h"
+#include "platform/Win32Resources.h"
 #include "runtime/ResultCodes.h"
 #include "text/WideText.h"
 
@@ -171,9 +172,9 @@ TEST(EngineLibraryTest, LoadFailuresLeaveNothingLoaded) {
 TEST(EngineLibraryTest, PassesOnTheFailureOfGetBCVisualAPI) {
   ScratchFolder folder;
   ASSERT_TRUE(folder.CopyFromBuild(L"TestEngine.dll", L"Engine.dll"));
-  HMODULE own = LoadLibraryW(folder.File(L"Engine.dll").c_str());
+  const UniqueModule own(LoadLibraryW(folder.File(L"Engine.dll").c_str()));
   TestEngineControl control;
-  ASSERT_TRUE(control.Bind(own));
+  ASSERT_TRUE(control.Bind(own.Get()));
   control.SetGetAPIAnswer(55099, 1);
 
   EngineLibrary engine;
@@ -181,7 +182,6 @@ TEST(EngineLibraryTest, PassesOnTheFailureOfGetBCVisualAPI) {
   EXPECT_EQ(engine.GetTable(), nullptr);
   EXPECT_FALSE(engine.GetLibrary().IsLoaded());
   EXPECT_TRUE(control.CallsOf(kTestEngineReleaseAPI).empty());
-  FreeLibrary(own);
 }
 
 // A product installed where the engine loader looks for it:
@@ -209,12 +209,13 @@ class InstalledProduct {
     CreateDirectoryW((mFolder + L"\\Engine").c_str(), nullptr);
     const std::string text =
         "REVISION = 1\r\nPRODUCT_NAME = \"Test\"\r\nVERSION = 1\r\nLIB = \"Engine\\\\TestEngine.dll\"\r\n";
-    HANDLE file = CreateFileW((mFolder + L"\\Resources\\engine.txt").c_str(), GENERIC_WRITE, 0, nullptr,
-                              CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    WriteFile(file, text.data(), DWORD(text.size()), &written, nullptr);
-    CloseHandle(file);
+    {
+      const UniqueFile file(CreateFileW((mFolder + L"\\Resources\\engine.txt").c_str(), GENERIC_WRITE, 0,
+                                        nullptr, CREATE_ALWAYS, 0, nullptr));
+      if (!file) return false;
+      DWORD written = 0;
+      WriteFile(file.Get(), text.data(), DWORD(text.size()), &written, nullptr);
+    }
     return CopyFileW((host_test::ProgramFolder() + L"\\TestEngine.dll").c_str(), LibraryPath().c_str(),
                      FALSE);
   }

@@ -12,6 +12,7 @@
 
 #include "TestEngineControl.h"
 #include "host/EngineHost.h"
+#include "platform/Win32Resources.h"
 #include "text/WideText.h"
 
 namespace host_test {
@@ -63,8 +64,8 @@ class ScratchFolder {
 
   static void RemoveTree(const std::wstring& folder) {
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
+    const UniqueFindHandle search(FindFirstFileW((folder + L"\\*").c_str(), &found));
+    if (search) {
       do {
         const std::wstring name = found.cFileName;
         if (name == L"." || name == L"..") continue;
@@ -74,8 +75,7 @@ class ScratchFolder {
         } else {
           DeleteFileW(path.c_str());
         }
-      } while (FindNextFileW(search, &found));
-      FindClose(search);
+      } while (FindNextFileW(search.Get(), &found));
     }
     RemoveDirectoryW(folder.c_str());
   }
@@ -89,11 +89,11 @@ class ScratchFolder {
 class LoadedTestEngine {
  public:
   LoadedTestEngine() {
-    mModule = LoadLibraryW((ProgramFolder() + L"\\TestEngine.dll").c_str());
-    if (mModule && mControl.Bind(mModule)) {
+    mModule.Reset(LoadLibraryW((ProgramFolder() + L"\\TestEngine.dll").c_str()));
+    if (mModule && mControl.Bind(mModule.Get())) {
       mControl.Reset();
       auto get = reinterpret_cast<GetVisualAPIFn>(
-          reinterpret_cast<void*>(GetProcAddress(mModule, "GetBCVisualAPI")));
+          reinterpret_cast<void*>(GetProcAddress(mModule.Get(), "GetBCVisualAPI")));
       get(kVisualAPIVersion, &mTable, 0);
       mControl.ClearCalls();
     }
@@ -101,10 +101,7 @@ class LoadedTestEngine {
   LoadedTestEngine(const LoadedTestEngine&) = delete;
   LoadedTestEngine& operator=(const LoadedTestEngine&) = delete;
   ~LoadedTestEngine() {
-    if (mModule) {
-      mControl.Reset();
-      FreeLibrary(mModule);
-    }
+    if (mModule) mControl.Reset();
   }
 
   bool IsReady() const { return mModule && mTable; }
@@ -112,7 +109,7 @@ class LoadedTestEngine {
   VisualAPI* Table() const { return mTable; }
 
  private:
-  HMODULE mModule = nullptr;
+  UniqueModule mModule;
   TestEngineControl mControl;
   VisualAPI* mTable = nullptr;
 };
@@ -166,19 +163,16 @@ class HostWindow {
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.lpszClassName = className;
     RegisterClassA(&windowClass);
-    mWindow = CreateWindowExA(0, className, "host test", WS_OVERLAPPEDWINDOW | (visible ? WS_VISIBLE : 0), 10,
-                              10, 320, 240, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    mWindow.Reset(CreateWindowExA(0, className, "host test", WS_OVERLAPPEDWINDOW | (visible ? WS_VISIBLE : 0),
+                                  10, 10, 320, 240, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr));
   }
   HostWindow(const HostWindow&) = delete;
   HostWindow& operator=(const HostWindow&) = delete;
-  ~HostWindow() {
-    SetWindowLongPtrA(mWindow, GWLP_USERDATA, 0);
-    DestroyWindow(mWindow);
-  }
+  ~HostWindow() { Route(nullptr); }
 
-  HWND Get() const { return mWindow; }
+  HWND Get() const { return mWindow.Get(); }
   void Route(EngineHost* host) {
-    SetWindowLongPtrA(mWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(host));
+    SetWindowLongPtrA(mWindow.Get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(host));
   }
 
  private:
@@ -192,7 +186,7 @@ class HostWindow {
     return DefWindowProcA(window, message, wParam, lParam);
   }
 
-  HWND mWindow = nullptr;
+  UniqueWindow mWindow;
 };
 
 // Dispatches the thread's messages for about ms milliseconds.

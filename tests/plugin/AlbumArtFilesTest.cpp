@@ -15,6 +15,7 @@
 #include "EmbeddedPictures.h"
 #include "FakeMedia.h"
 #include "PluginTestSupport.h"
+#include "platform/Win32Resources.h"
 #include "plugin/AlbumArtFiles.h"
 #include "plugin/PlayerHost.h"
 #include "text/WideText.h"
@@ -34,12 +35,11 @@ std::wstring TemporaryFolder() {
 std::vector<std::wstring> ArtFilesLeft() {
   std::vector<std::wstring> names;
   WIN32_FIND_DATAW found;
-  const HANDLE search = FindFirstFileW((TemporaryFolder() + L"Lumatide Art *").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return names;
+  const UniqueFindHandle search(FindFirstFileW((TemporaryFolder() + L"Lumatide Art *").c_str(), &found));
+  if (!search) return names;
   do {
     names.push_back(found.cFileName);
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
+  } while (FindNextFileW(search.Get(), &found));
   return names;
 }
 

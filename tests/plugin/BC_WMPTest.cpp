@@ -9,6 +9,7 @@
 #include "PluginTestSupport.h"
 #include "SimCore.h"
 #include "SimMedia.h"
+#include "platform/Win32Resources.h"
 #include "plugin/BC_WMP.h"
 #include "plugin/PluginIds.h"
 #include "plugin/PluginModule.h"
@@ -186,16 +187,15 @@ TEST_F(BC_WMPTest, EffectGettersCheckTheirPointers) {
     if (!c.withOut) continue;
     if (c.title) {
       ASSERT_NE(title, nullptr);
+      const UniqueBstr owned(title);
       EXPECT_EQ(std::wstring(title), c.title);
-      SysFreeString(title);
     } else {
       EXPECT_EQ(title, nullptr) << c.preset;
     }
   }
-  BSTR title = nullptr;
-  EXPECT_EQ(effects->GetTitle(&title), S_OK);
-  EXPECT_EQ(std::wstring(title ? title : L""), L"Lumatide");
-  SysFreeString(title);
+  UniqueBstr title;
+  EXPECT_EQ(effects->GetTitle(title.Put()), S_OK);
+  EXPECT_EQ(std::wstring(title ? title.Get() : L""), L"Lumatide");
 
   ComPtr<IDispatch> dispatch;
   ASSERT_EQ(effects->QueryInterface(IID_IDispatch, dispatch.PutVoid()), S_OK);

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "platform/ComPtr.h"
+#include "platform/Win32Resources.h"
 #include "plugin/PluginIds.h"
 
 namespace {
@@ -21,20 +23,20 @@ std::wstring ProgramFolder() {
 }  // namespace
 
 TEST(DllMainTest, TraceSetUpWaitsForTheFirstClassRequest) {
-  HMODULE probe = LoadLibraryW((ProgramFolder() + L"\\plugin_load_probe.dll").c_str());
-  ASSERT_NE(probe, nullptr) << GetLastError();
+  UniqueModule probe(LoadLibraryW((ProgramFolder() + L"\\plugin_load_probe.dll").c_str()));
+  ASSERT_TRUE(probe) << GetLastError();
   using SetUpDone = BOOL(WINAPI*)();
   using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
-  const auto setUpDone =
-      reinterpret_cast<SetUpDone>(reinterpret_cast<void*>(GetProcAddress(probe, "ProbeTraceSetUpDone")));
-  const auto getClassObject =
-      reinterpret_cast<GetClassObject>(reinterpret_cast<void*>(GetProcAddress(probe, "DllGetClassObject")));
+  const auto setUpDone = reinterpret_cast<SetUpDone>(
+      reinterpret_cast<void*>(GetProcAddress(probe.Get(), "ProbeTraceSetUpDone")));
+  const auto getClassObject = reinterpret_cast<GetClassObject>(
+      reinterpret_cast<void*>(GetProcAddress(probe.Get(), "DllGetClassObject")));
   ASSERT_TRUE(setUpDone && getClassObject);
 
   EXPECT_FALSE(setUpDone()) << "the set-up ran while the module loaded";
-  IClassFactory* factory = nullptr;
-  ASSERT_EQ(getClassObject(kClsidBC_WMP, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+  ComPtr<IClassFactory> factory;
+  ASSERT_EQ(getClassObject(kClsidBC_WMP, IID_IClassFactory, factory.PutVoid()), S_OK);
   EXPECT_TRUE(setUpDone());
-  factory->Release();
-  EXPECT_TRUE(FreeLibrary(probe));
+  factory.Reset();
+  EXPECT_TRUE(FreeLibrary(probe.Release()));
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/Win32Resources.h"
 #include "plugin/PluginIds.h"
 #include "plugin/PluginRegistration.h"
 
@@ -21,10 +22,8 @@ std::wstring DefaultValue(HKEY root, const std::wstring& path) {
 }
 
 bool KeyExists(HKEY root, const std::wstring& path) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  RegCloseKey(key);
-  return true;
+  UniqueRegistryKey key;
+  return RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, key.Put()) == ERROR_SUCCESS;
 }
 
 std::wstring ProgramPath() {

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "FakeEngine.h"
+#include "platform/Win32Resources.h"
 #include "plugin/PlayerHost.h"
 #include "plugin/PluginObject.h"
 #include "plugin/TimedLevel.h"
@@ -23,18 +24,13 @@ class TestWindow {
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.lpszClassName = className;
     RegisterClassW(&windowClass);
-    mWindow = CreateWindowExW(exStyle, className, L"", WS_POPUP, x, y, width, height, nullptr, nullptr,
-                              GetModuleHandleW(nullptr), nullptr);
+    mWindow.Reset(CreateWindowExW(exStyle, className, L"", WS_POPUP, x, y, width, height, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr));
   }
-  TestWindow(const TestWindow&) = delete;
-  TestWindow& operator=(const TestWindow&) = delete;
-  ~TestWindow() {
-    if (mWindow) DestroyWindow(mWindow);
-  }
-  HWND Get() const { return mWindow; }
+  HWND Get() const { return mWindow.Get(); }
 
  private:
-  HWND mWindow = nullptr;
+  UniqueWindow mWindow;
 };
 
 // The first object of the process creates the shared host; the fake engine

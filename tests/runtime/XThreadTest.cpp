@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Win32Resources.h"
 #include "runtime/ResultCodes.h"
 #include "runtime/Trace.h"
 #include "runtime/XCriticalSection.h"
@@ -27,14 +28,11 @@ void RecordTrace(uint32_t channel, const char* text) {
 class Event {
  public:
   Event() : mHandle(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
-  ~Event() { CloseHandle(mHandle); }
-  Event(const Event&) = delete;
-  Event& operator=(const Event&) = delete;
-  void Set() { SetEvent(mHandle); }
-  HANDLE Handle() const { return mHandle; }
+  void Set() { SetEvent(mHandle.Get()); }
+  HANDLE Handle() const { return mHandle.Get(); }
 
  private:
-  HANDLE mHandle;
+  UniqueKernelHandle mHandle;
 };
 
 // Blocks until released (or forever), then finishes; counts its destruction.
@@ -229,11 +227,10 @@ TEST_F(XThreadTest, GroupDestructionEndsAThreadThatIgnoresItsStopRequest) {
       return 0;
     }
   };
-  HANDLE destroyer = CreateThread(nullptr, 0, &Destroyer::Run, group, 0, nullptr);
-  ASSERT_NE(destroyer, nullptr);
+  const UniqueKernelHandle destroyer(CreateThread(nullptr, 0, &Destroyer::Run, group, 0, nullptr));
+  ASSERT_TRUE(destroyer);
   // Far beyond the bounded wait: only a destructor that hangs gets here.
-  EXPECT_EQ(WaitForSingleObject(destroyer, 60000), WAIT_OBJECT_0) << "the group's destruction hangs";
-  CloseHandle(destroyer);
+  EXPECT_EQ(WaitForSingleObject(destroyer.Get(), 60000), WAIT_OBJECT_0) << "the group's destruction hangs";
 }
 
 TEST(XCriticalSection, SerialisesAndReenters) {

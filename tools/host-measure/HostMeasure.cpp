@@ -15,6 +15,7 @@
 #include "MeasureWindow.h"
 #include "NullEngineStats.h"
 #include "host/VisualAPI.h"
+#include "platform/Win32Resources.h"
 #include "plugin/PlayerHost.h"
 #include "plugin/TimedLevel.h"
 
@@ -241,9 +242,9 @@ int wmain(int argc, wchar_t** argv) {
 
   // Cold: the first load of the engine library in the process counts too.
   const int64_t coldStart = Now();
-  HMODULE engine = LoadLibraryW((ProgramFolder() + L"\\NullEngine.dll").c_str());
-  auto getTable = engine ? Export<GetVisualAPIFn>(engine, "GetBCVisualAPI") : nullptr;
-  auto readStats = engine ? Export<NullEngineReadStatsFn>(engine, "NullEngine_ReadStats") : nullptr;
+  UniqueModule engine(LoadLibraryW((ProgramFolder() + L"\\NullEngine.dll").c_str()));
+  auto getTable = engine ? Export<GetVisualAPIFn>(engine.Get(), "GetBCVisualAPI") : nullptr;
+  auto readStats = engine ? Export<NullEngineReadStatsFn>(engine.Get(), "NullEngine_ReadStats") : nullptr;
   VisualAPI* table = nullptr;
   if (!getTable || !readStats || getTable(kVisualAPIVersion, &table, 0) != 0 || !table) {
     std::fprintf(stderr, "host-measure: NullEngine.dll did not load from the program's folder\n");
@@ -264,7 +265,7 @@ int wmain(int argc, wchar_t** argv) {
 
   window.Route(nullptr);
   host->Release();
-  FreeLibrary(engine);
+  engine.Reset();
 
   const double designRate = 1000.0 / (kEnginePeriodMs + EngineHost::kPeriodExtraMs);
   const size_t slow =

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/Win32Resources.h"
+
 namespace {
 
 // Wine resolves /proc/self in its server process, so the folder is named by
@@ -22,14 +24,13 @@ std::wstring TaskFolder() {
 
 // procfs reports a size of 0, so read until the end.
 std::string ReadWholeFile(const std::wstring& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return {};
+  const UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr));
+  if (!file) return {};
   std::string text;
   char buffer[4096];
   DWORD got = 0;
-  while (ReadFile(file, buffer, sizeof(buffer), &got, nullptr) && got > 0) text.append(buffer, got);
-  CloseHandle(file);
+  while (ReadFile(file.Get(), buffer, sizeof(buffer), &got, nullptr) && got > 0) text.append(buffer, got);
   return text;
 }
 
@@ -45,8 +46,8 @@ std::vector<LinuxThreadStats> SampleLinuxThreads() {
   static const std::wstring taskFolder = TaskFolder();
   if (taskFolder.empty()) return threads;
   WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW((taskFolder + L"*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return threads;
+  const UniqueFindHandle search(FindFirstFileW((taskFolder + L"*").c_str(), &found));
+  if (!search) return threads;
   do {
     const int64_t tid = std::wcstoll(found.cFileName, nullptr, 10);
     if (tid <= 0) continue;
@@ -56,8 +57,7 @@ std::vector<LinuxThreadStats> SampleLinuxThreads() {
     stats.cpuNanoseconds = std::strtoll(ReadWholeFile(folder + L"schedstat").c_str(), nullptr, 10);
     stats.voluntarySwitches = FieldAfter(ReadWholeFile(folder + L"status"), "\nvoluntary_ctxt_switches:");
     threads.push_back(stats);
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
+  } while (FindNextFileW(search.Get(), &found));
   return threads;
 }
 

@@ -15,17 +15,16 @@ MeasureWindow::MeasureWindow() {
   windowClass.hInstance = GetModuleHandleW(nullptr);
   windowClass.lpszClassName = kClassName;
   RegisterClassW(&windowClass);
-  mWindow = CreateWindowExW(0, kClassName, L"host measure", WS_OVERLAPPEDWINDOW, 10, 10, 320, 240, nullptr,
-                            nullptr, GetModuleHandleW(nullptr), nullptr);
+  mWindow.Reset(CreateWindowExW(0, kClassName, L"host measure", WS_OVERLAPPEDWINDOW, 10, 10, 320, 240,
+                                nullptr, nullptr, GetModuleHandleW(nullptr), nullptr));
 }
 
 MeasureWindow::~MeasureWindow() {
   Route(nullptr);
-  DestroyWindow(mWindow);
 }
 
 void MeasureWindow::Route(EngineHost* host) {
-  SetWindowLongPtrW(mWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(host));
+  SetWindowLongPtrW(mWindow.Get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(host));
 }
 
 LRESULT CALLBACK MeasureWindow::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

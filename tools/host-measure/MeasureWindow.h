@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "platform/Win32Resources.h"
+
 class EngineHost;
 
 class MeasureWindow {
@@ -13,11 +15,11 @@ class MeasureWindow {
   MeasureWindow& operator=(const MeasureWindow&) = delete;
   ~MeasureWindow();
 
-  HWND Get() const { return mWindow; }
+  HWND Get() const { return mWindow.Get(); }
   void Route(EngineHost* host);
 
  private:
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-  HWND mWindow = nullptr;
+  UniqueWindow mWindow;
 };

@@ -12,7 +12,7 @@
 #include "SimMedia.h"
 #include "TestEngineControl.h"
 #include "Watchdog.h"
-#include "plugin/ComPtr.h"
+#include "platform/ComPtr.h"
 #include "plugin/WmpEffects.h"
 
 namespace {

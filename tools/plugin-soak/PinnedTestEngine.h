@@ -6,27 +6,24 @@
 #include <windows.h>
 
 #include <string>
-#include <utility>
 
 #include "TestEngineControl.h"
+#include "platform/Win32Resources.h"
 
 class PinnedTestEngine {
  public:
   explicit PinnedTestEngine(const std::wstring& path) : mModule(LoadLibraryW(path.c_str())) {
-    if (mModule && !mControl.Bind(mModule)) Free();
+    if (mModule && !mControl.Bind(mModule.Get())) Free();
     if (mModule) mControl.Reset();
   }
   PinnedTestEngine(const PinnedTestEngine&) = delete;
   PinnedTestEngine& operator=(const PinnedTestEngine&) = delete;
-  ~PinnedTestEngine() { Free(); }
 
-  bool Loaded() const { return mModule != nullptr; }
+  bool Loaded() const { return static_cast<bool>(mModule); }
   TestEngineControl& Control() { return mControl; }
-  void Free() {
-    if (mModule) FreeLibrary(std::exchange(mModule, nullptr));
-  }
+  void Free() { mModule.Reset(); }
 
  private:
-  HMODULE mModule;
+  UniqueModule mModule;
   TestEngineControl mControl;
 };

@@ -1,20 +1,16 @@
 #include "PluginLibrary.h"
 
-#include "plugin/ComPtr.h"
+#include "platform/ComPtr.h"
 #include "plugin/PluginIds.h"
 
-PluginLibrary::~PluginLibrary() {
-  if (mModule) FreeLibrary(mModule);
-}
-
 bool PluginLibrary::Load(const std::wstring& path) {
-  mModule = LoadLibraryW(path.c_str());
+  mModule.Reset(LoadLibraryW(path.c_str()));
   if (!mModule) return false;
   mName = path.substr(path.find_last_of(L"\\/") + 1);
   mGetClassObject = reinterpret_cast<GetClassObjectFn>(
-      reinterpret_cast<void*>(GetProcAddress(mModule, "DllGetClassObject")));
-  mCanUnloadNow =
-      reinterpret_cast<CanUnloadNowFn>(reinterpret_cast<void*>(GetProcAddress(mModule, "DllCanUnloadNow")));
+      reinterpret_cast<void*>(GetProcAddress(mModule.Get(), "DllGetClassObject")));
+  mCanUnloadNow = reinterpret_cast<CanUnloadNowFn>(
+      reinterpret_cast<void*>(GetProcAddress(mModule.Get(), "DllCanUnloadNow")));
   return mGetClassObject && mCanUnloadNow;
 }
 
@@ -32,7 +28,6 @@ HRESULT PluginLibrary::CanUnloadNow() const {
 
 bool PluginLibrary::Unload() {
   if (!mModule) return true;
-  FreeLibrary(mModule);
-  mModule = nullptr;
+  mModule.Reset();
   return GetModuleHandleW(mName.c_str()) == nullptr;
 }

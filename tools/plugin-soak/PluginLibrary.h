@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/Win32Resources.h"
 #include "plugin/WmpEffects.h"
 
 class PluginLibrary {
@@ -13,7 +14,6 @@ class PluginLibrary {
   PluginLibrary() = default;
   PluginLibrary(const PluginLibrary&) = delete;
   PluginLibrary& operator=(const PluginLibrary&) = delete;
-  ~PluginLibrary();
 
   bool Load(const std::wstring& path);
   // A new visualization object through the class factory, which is released again.
@@ -26,7 +26,7 @@ class PluginLibrary {
   using GetClassObjectFn = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
   using CanUnloadNowFn = HRESULT(STDAPICALLTYPE*)();
 
-  HMODULE mModule = nullptr;
+  UniqueModule mModule;
   std::wstring mName;
   GetClassObjectFn mGetClassObject = nullptr;
   CanUnloadNowFn mCanUnloadNow = nullptr;

@@ -8,6 +8,7 @@
 #include "PinnedTestEngine.h"
 #include "Watchdog.h"
 #include "host/VisualAPI.h"
+#include "platform/Win32Resources.h"
 #include "runtime/FourCC.h"
 #include "runtime/ResultCodes.h"
 
@@ -200,12 +201,11 @@ void SequenceDriver::Step() {
     mChecker->ExpectResult("NotifyNewMedia", slot.effects->NotifyNewMedia(media), {S_OK});
   } else if (roll < 88) {
     Note(object + "MediaInfo");
-    BSTR title = Chance(0.7) ? SysAllocString(L"Song") : nullptr;
+    const UniqueBstr title = Chance(0.7) ? MakeBstr(L"Song") : UniqueBstr();
     const LONG channels = Chance(0.8) ? 1 + Pick(2) : Pick(3) - 1;
     const LONG rates[] = {44100, 48000, 0, -1, 8000};
-    mChecker->ExpectResult("MediaInfo", slot.effects->MediaInfo(channels, PickFrom(mRandom, rates), title),
-                           {S_OK});
-    SysFreeString(title);
+    mChecker->ExpectResult("MediaInfo",
+                           slot.effects->MediaInfo(channels, PickFrom(mRandom, rates), title.Get()), {S_OK});
   } else if (roll < 90) {
     Note(object + "presets and capabilities");
     const LONG presets[] = {0, 1, -1, 7, LONG_MIN, LONG_MAX};
@@ -217,12 +217,9 @@ void SequenceDriver::Step() {
     mChecker->ExpectResult("GetPresetCount", slot.effects->GetPresetCount(&value), {S_OK});
     DWORD capabilities = 0;
     mChecker->ExpectResult("GetCapabilities", slot.effects->GetCapabilities(&capabilities), {S_OK});
-    BSTR title = nullptr;
-    mChecker->ExpectResult("GetPresetTitle(1)", slot.effects->GetPresetTitle(1, &title), {E_INVALIDARG});
-    SysFreeString(title);
-    title = nullptr;
-    mChecker->ExpectResult("GetTitle", slot.effects->GetTitle(&title), {S_OK});
-    SysFreeString(title);
+    UniqueBstr title;
+    mChecker->ExpectResult("GetPresetTitle(1)", slot.effects->GetPresetTitle(1, title.Put()), {E_INVALIDARG});
+    mChecker->ExpectResult("GetTitle", slot.effects->GetTitle(title.Put()), {S_OK});
   } else if (roll < 96) {
     Note("pump messages");
     if (Chance(0.3)) Sleep(DWORD(Pick(4)));

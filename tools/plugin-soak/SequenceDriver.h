@@ -20,7 +20,7 @@
 #include "SimCore.h"
 #include "SimMedia.h"
 #include "TestEngineControl.h"
-#include "plugin/ComPtr.h"
+#include "platform/ComPtr.h"
 #include "plugin/WmpEffects.h"
 
 struct SequenceResult {

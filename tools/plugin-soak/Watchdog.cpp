@@ -16,15 +16,13 @@ std::atomic<unsigned> gNoteSerial{0};
 
 Watchdog::Watchdog(DWORD stallMs) : mStallMs(stallMs) {
   SetUnhandledExceptionFilter(&Watchdog::OnCrash);
-  mStop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  mThread = CreateThread(nullptr, 0, &Watchdog::Watch, this, 0, nullptr);
+  mStop.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  mThread.Reset(CreateThread(nullptr, 0, &Watchdog::Watch, this, 0, nullptr));
 }
 
 Watchdog::~Watchdog() {
-  SetEvent(mStop);
-  WaitForSingleObject(mThread, INFINITE);
-  CloseHandle(mThread);
-  CloseHandle(mStop);
+  SetEvent(mStop.Get());
+  WaitForSingleObject(mThread.Get(), INFINITE);
 }
 
 void Watchdog::Note(const char* format, ...) {
@@ -48,7 +46,7 @@ DWORD WINAPI Watchdog::Watch(void* context) {
   auto* self = static_cast<Watchdog*>(context);
   unsigned seen = gNoteSerial.load();
   ULONGLONG since = GetTickCount64();
-  while (WaitForSingleObject(self->mStop, 250) == WAIT_TIMEOUT) {
+  while (WaitForSingleObject(self->mStop.Get(), 250) == WAIT_TIMEOUT) {
     const unsigned now = gNoteSerial.load();
     if (now != seen) {
       seen = now;

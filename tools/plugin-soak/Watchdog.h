@@ -7,6 +7,8 @@
 
 #include <atomic>
 
+#include "platform/Win32Resources.h"
+
 class Watchdog {
  public:
   // Ends the process with exit code 3 when no Note arrives for stallMs.
@@ -25,6 +27,6 @@ class Watchdog {
   static void PrintRecentNotes();
 
   DWORD mStallMs;
-  HANDLE mStop = nullptr;
-  HANDLE mThread = nullptr;
+  UniqueKernelHandle mStop;
+  UniqueKernelHandle mThread;
 };

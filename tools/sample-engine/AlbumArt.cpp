@@ -57,7 +57,7 @@ bool AlbumArt::Load(const std::string& utf8Path) {
 }
 
 void AlbumArt::Clear() {
-  mBitmap.reset();
+  mBitmap.Reset();
   mWidth = 0;
   mHeight = 0;
 }

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "GdiHandles.h"
+#include "platform/Win32Resources.h"
 
 namespace sample_engine {
 
@@ -16,8 +16,8 @@ class AlbumArt {
   bool Load(const std::string& utf8Path);
   void Clear();
 
-  bool IsLoaded() const { return mBitmap != nullptr; }
-  HBITMAP Bitmap() const { return mBitmap.get(); }
+  bool IsLoaded() const { return static_cast<bool>(mBitmap); }
+  HBITMAP Bitmap() const { return mBitmap.Get(); }
   int Width() const { return mWidth; }
   int Height() const { return mHeight; }
 

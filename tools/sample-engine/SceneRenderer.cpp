@@ -42,13 +42,13 @@ int Height(const RECT& r) {
 }  // namespace
 
 SceneRenderer::~SceneRenderer() {
-  if (mDc && mDefaultBitmap != nullptr) SelectObject(mDc.get(), mDefaultBitmap);
+  if (mDc && mDefaultBitmap != nullptr) SelectObject(mDc.Get(), mDefaultBitmap);
 }
 
 bool SceneRenderer::EnsureBackBuffer(int width, int height) {
   if (mBitmap && width == mWidth && height == mHeight) return true;
   if (!mDc) {
-    mDc.reset(CreateCompatibleDC(nullptr));
+    mDc.Reset(CreateCompatibleDC(nullptr));
     if (!mDc) return false;
   }
   BITMAPINFO info{};
@@ -59,9 +59,9 @@ bool SceneRenderer::EnsureBackBuffer(int width, int height) {
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  UniqueBitmap bitmap(CreateDIBSection(mDc.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  UniqueBitmap bitmap(CreateDIBSection(mDc.Get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
   if (!bitmap || bits == nullptr) return false;
-  HGDIOBJ previous = SelectObject(mDc.get(), bitmap.get());
+  HGDIOBJ previous = SelectObject(mDc.Get(), bitmap.Get());
   if (mDefaultBitmap == nullptr) mDefaultBitmap = previous;
   mBitmap = std::move(bitmap);
   mPixels = static_cast<uint32_t*>(bits);
@@ -104,8 +104,8 @@ bool SceneRenderer::Draw(HWND window, const SceneContent& content) {
   GdiFlush();
 
   WindowDc target(window);
-  if (target.get() == nullptr) return false;
-  return BitBlt(target.get(), 0, 0, width, height, mDc.get(), 0, 0, SRCCOPY) != FALSE;
+  if (target.Get() == nullptr) return false;
+  return BitBlt(target.Get(), 0, 0, width, height, mDc.Get(), 0, 0, SRCCOPY) != FALSE;
 }
 
 void SceneRenderer::FillBackground(const RECT& visible, const ColourScheme& scheme) {
@@ -215,12 +215,12 @@ void SceneRenderer::DrawTrack(const RECT& band, const SceneContent& content) {
   const int bandHeight = Height(band);
   if (content.art != nullptr && content.art->IsLoaded() && bandHeight > 8) {
     const int side = std::min(bandHeight, Width(band) / 3);
-    UniqueMemoryDc artDc(CreateCompatibleDC(mDc.get()));
+    UniqueMemoryDc artDc(CreateCompatibleDC(mDc.Get()));
     if (artDc && side > 0) {
-      SelectionGuard selected(artDc.get(), content.art->Bitmap());
-      SetStretchBltMode(mDc.get(), HALFTONE);
-      SetBrushOrgEx(mDc.get(), 0, 0, nullptr);
-      StretchBlt(mDc.get(), band.left, band.top, side, side, artDc.get(), 0, 0, content.art->Width(),
+      SelectionGuard selected(artDc.Get(), content.art->Bitmap());
+      SetStretchBltMode(mDc.Get(), HALFTONE);
+      SetBrushOrgEx(mDc.Get(), 0, 0, nullptr);
+      StretchBlt(mDc.Get(), band.left, band.top, side, side, artDc.Get(), 0, 0, content.art->Width(),
                  content.art->Height(), SRCCOPY);
       textLeft = band.left + side + std::max(8, side / 10);
     }
@@ -242,32 +242,32 @@ void SceneRenderer::DrawTrack(const RECT& band, const SceneContent& content) {
   const int lineTitle = mFontHeight * 5 / 4;
   const int lineBody = mFontHeight * 11 / 12;
   RECT box{textLeft, band.top, band.right, band.top + lineTitle};
-  DrawTextLine(title, mTitleFont.get(), box, scheme.text, format);
+  DrawTextLine(title, mTitleFont.Get(), box, scheme.text, format);
   box.top = box.bottom + mFontHeight / 6;
   box.bottom = box.top + lineBody;
-  DrawTextLine(artists, mBodyFont.get(), box, scheme.text, format);
+  DrawTextLine(artists, mBodyFont.Get(), box, scheme.text, format);
   box.top = box.bottom;
   box.bottom = box.top + lineBody;
-  DrawTextLine(album, mBodyFont.get(), box, scheme.textDim, format);
+  DrawTextLine(album, mBodyFont.Get(), box, scheme.textDim, format);
 }
 
 void SceneRenderer::DrawStatus(const RECT& band, const SceneContent& content) {
   if (content.status.empty()) return;
   RECT box{band.left, band.top, band.right, band.top + mFontHeight * 3 / 4};
-  DrawTextLine(content.status, mSmallFont.get(), box, content.scheme->textDim,
+  DrawTextLine(content.status, mSmallFont.Get(), box, content.scheme->textDim,
                DT_RIGHT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
 }
 
 void SceneRenderer::DrawTextLine(const std::wstring& text, HFONT font, RECT box, uint32_t colour,
                                  UINT format) {
   if (text.empty() || font == nullptr || box.right <= box.left) return;
-  SelectionGuard selected(mDc.get(), font);
-  SetBkMode(mDc.get(), TRANSPARENT);
+  SelectionGuard selected(mDc.Get(), font);
+  SetBkMode(mDc.Get(), TRANSPARENT);
   RECT shadow{box.left + 2, box.top + 2, box.right + 2, box.bottom + 2};
-  SetTextColor(mDc.get(), RGB(0, 0, 0));
-  DrawTextW(mDc.get(), text.c_str(), static_cast<int>(text.size()), &shadow, format);
-  SetTextColor(mDc.get(), ToColorRef(colour));
-  DrawTextW(mDc.get(), text.c_str(), static_cast<int>(text.size()), &box, format);
+  SetTextColor(mDc.Get(), RGB(0, 0, 0));
+  DrawTextW(mDc.Get(), text.c_str(), static_cast<int>(text.size()), &shadow, format);
+  SetTextColor(mDc.Get(), ToColorRef(colour));
+  DrawTextW(mDc.Get(), text.c_str(), static_cast<int>(text.size()), &box, format);
 }
 
 }  // namespace sample_engine

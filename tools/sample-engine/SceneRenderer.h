@@ -13,8 +13,8 @@
 #include "AlbumArt.h"
 #include "ColourSchemes.h"
 #include "EngineRecords.h"
-#include "GdiHandles.h"
 #include "SceneLayout.h"
+#include "platform/Win32Resources.h"
 
 namespace sample_engine {
 

@@ -11,7 +11,8 @@
 #include "SimMedia.h"
 #include "TestEngineControl.h"
 #include "host/VisualAPI.h"
-#include "plugin/ComPtr.h"
+#include "platform/ComPtr.h"
+#include "platform/Win32Resources.h"
 #include "plugin/WmpEffects.h"
 
 namespace {
@@ -194,12 +195,12 @@ void RunPlayer(ClientChecks& checks, const PlayerRunOptions& options) {
                                                                  : "absent");
 
   TestEngineControl engine;
-  HMODULE pinnedEngine = nullptr;
+  UniqueModule pinnedEngine;
   if (engineRuns) {
     // Loaded first (the plug-in then gets this same module) so the answers
     // are set before it starts, and kept loaded to read the record after.
-    pinnedEngine = LoadLibraryW(options.enginePath.c_str());
-    if (!checks.Expect(pinnedEngine && engine.Bind(pinnedEngine), "test engine loads",
+    pinnedEngine.Reset(LoadLibraryW(options.enginePath.c_str()));
+    if (!checks.Expect(pinnedEngine && engine.Bind(pinnedEngine.Get()), "test engine loads",
                        Narrow(options.enginePath))) {
       return;
     }
@@ -230,12 +231,12 @@ void RunPlayer(ClientChecks& checks, const PlayerRunOptions& options) {
   DWORD capabilities = 0;
   checks.Expect(effects->GetCapabilities(&capabilities) == S_OK && capabilities == EFFECT_CANGOFULLSCREEN,
                 "capabilities: full screen only");
-  BSTR title = nullptr;
-  checks.Expect(effects->GetTitle(&title) == S_OK && title && std::wstring(title) == L"Lumatide",
-                "title Lumatide", title ? Narrow(title) : "");
-  SysFreeString(title);
+  UniqueBstr title;
+  checks.Expect(effects->GetTitle(title.Put()) == S_OK && title && std::wstring(title.Get()) == L"Lumatide",
+                "title Lumatide", title ? Narrow(title.Get()) : "");
 
-  const HWND pane = CreatePane();
+  UniqueWindow paneWindow(CreatePane());
+  const HWND pane = paneWindow.Get();
   gEffects = effects.Get();
   ComPtr<player_sim::SimCore> core = player_sim::SimCore::Create();
   core->SetPlayState(wmppsPlaying);
@@ -253,9 +254,7 @@ void RunPlayer(ClientChecks& checks, const PlayerRunOptions& options) {
                             {L"WM/Year", L"2004"}};
   ComPtr<player_sim::SimMedia> media = player_sim::SimMedia::Create(description);
   core->SetCurrentMedia(media.Get());
-  BSTR mediaTitle = SysAllocString(L"Client Song");
-  effects->MediaInfo(2, 44100, mediaTitle);
-  SysFreeString(mediaTitle);
+  effects->MediaInfo(2, 44100, MakeBstr(L"Client Song").Get());
   effects->NotifyNewMedia(media.Get());
 
   checks.Expect(effects->Create(pane) == S_OK, "Create with the pane");
@@ -305,7 +304,7 @@ void RunPlayer(ClientChecks& checks, const PlayerRunOptions& options) {
     checks.Expect(engine.CallsOf(kTestEngineDestroy).size() == 1, "engine instance destroyed");
     checks.Expect(engine.CallsOf(kTestEngineReleaseAPI).size() == 1, "engine table given back");
   }
-  DestroyWindow(pane);
+  paneWindow.Reset();
   CoFreeUnusedLibraries();
-  if (pinnedEngine) FreeLibrary(pinnedEngine);
+  pinnedEngine.Reset();
 }

@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/Win32Resources.h"
 #include "plugin/PluginIds.h"
 #include "plugin/PluginVersion.h"
 
@@ -20,15 +21,16 @@ const wchar_t kDescription[] = L"Lumatide for Windows Media Player";
 using Tree = std::map<std::wstring, std::wstring>;
 
 bool ReadTree(HKEY root, const std::wstring& path, const std::wstring& prefix, Tree& tree) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  UniqueRegistryKey key;
+  if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, key.Put()) != ERROR_SUCCESS) return false;
   for (DWORD index = 0;; ++index) {
     wchar_t name[256];
     DWORD nameLength = 256;
     DWORD type = 0;
     BYTE data[4096];
     DWORD dataSize = sizeof(data) - 2;
-    if (RegEnumValueW(key, index, name, &nameLength, nullptr, &type, data, &dataSize) != ERROR_SUCCESS) break;
+    if (RegEnumValueW(key.Get(), index, name, &nameLength, nullptr, &type, data, &dataSize) != ERROR_SUCCESS)
+      break;
     data[dataSize] = data[dataSize + 1] = 0;
     const std::wstring valueName = nameLength ? std::wstring(name, nameLength) : L"(default)";
     tree[prefix + L"|" + valueName] = type == REG_SZ ? std::wstring(reinterpret_cast<wchar_t*>(data))
@@ -38,11 +40,12 @@ bool ReadTree(HKEY root, const std::wstring& path, const std::wstring& prefix, T
   for (DWORD index = 0;; ++index) {
     wchar_t name[256];
     DWORD nameLength = 256;
-    if (RegEnumKeyExW(key, index, name, &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+    if (RegEnumKeyExW(key.Get(), index, name, &nameLength, nullptr, nullptr, nullptr, nullptr) !=
+        ERROR_SUCCESS)
       break;
     children.emplace_back(name, nameLength);
   }
-  RegCloseKey(key);
+  key.Reset();
   for (const std::wstring& child : children) {
     tree[prefix + (prefix.empty() ? L"" : L"\\") + child + L"|<key>"] = L"";
     ReadTree(root, path + L"\\" + child, prefix + (prefix.empty() ? L"" : L"\\") + child, tree);
@@ -51,10 +54,8 @@ bool ReadTree(HKEY root, const std::wstring& path, const std::wstring& prefix, T
 }
 
 bool KeyExists(HKEY root, const std::wstring& path) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  RegCloseKey(key);
-  return true;
+  UniqueRegistryKey key;
+  return RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, key.Put()) == ERROR_SUCCESS;
 }
 
 std::string Describe(const Tree& tree) {

@@ -3,18 +3,18 @@
 #include <ole2.h>
 #include <windows.h>
 
-#include "plugin/ComPtr.h"
+#include "platform/ComPtr.h"
+#include "platform/Win32Resources.h"
 #include "plugin/PluginIds.h"
 #include "plugin/PluginVersion.h"
 
 namespace {
 
 std::wstring NameOf(ITypeInfo* info) {
-  BSTR name = nullptr;
-  if (FAILED(info->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr)) || !name) return L"";
-  std::wstring text(name, SysStringLen(name));
-  SysFreeString(name);
-  return text;
+  UniqueBstr name;
+  if (FAILED(info->GetDocumentation(MEMBERID_NIL, name.Put(), nullptr, nullptr, nullptr)) || !name)
+    return L"";
+  return std::wstring(name.Get(), SysStringLen(name.Get()));
 }
 
 // Kind, flags and id of a type description.
@@ -52,15 +52,13 @@ void CheckTypeLibrary(ClientChecks& checks, const std::wstring& modulePath) {
                       std::to_string(libraryAttributes->wMinorVerNum));
     library->ReleaseTLibAttr(libraryAttributes);
   }
-  BSTR name = nullptr;
-  BSTR help = nullptr;
-  library->GetDocumentation(-1, &name, &help, nullptr, nullptr);
-  checks.Expect(name && std::wstring(name) == L"BC_WMPLib", "library name BC_WMPLib",
-                name ? Narrow(name) : "");
-  checks.Expect(help && std::wstring(help) == L"Lumatide for Windows Media Player", "library help string",
-                help ? Narrow(help) : "");
-  SysFreeString(name);
-  SysFreeString(help);
+  UniqueBstr name;
+  UniqueBstr help;
+  library->GetDocumentation(-1, name.Put(), help.Put(), nullptr, nullptr);
+  checks.Expect(name && std::wstring(name.Get()) == L"BC_WMPLib", "library name BC_WMPLib",
+                name ? Narrow(name.Get()) : "");
+  checks.Expect(help && std::wstring(help.Get()) == L"Lumatide for Windows Media Player",
+                "library help string", help ? Narrow(help.Get()) : "");
 
   ComPtr<ITypeInfo> dual;
   checks.Expect(SUCCEEDED(library->GetTypeInfoOfGuid(kIidIBC_WMP, dual.Put())) && dual,

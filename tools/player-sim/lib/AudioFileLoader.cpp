@@ -7,7 +7,7 @@
 
 #include "OggDecoder.h"
 #include "WavDecoder.h"
-#include "Win32Handles.h"
+#include "platform/Win32Resources.h"
 
 namespace player_sim {
 namespace {
@@ -37,14 +37,14 @@ AudioDecodeResult LoadAudioFile(const std::wstring& path) {
                               FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return AudioDecodeResult::Failure(OpenFailure(GetLastError()));
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file.get(), &size)) return AudioDecodeResult::Failure("cannot read the file size");
+  if (!GetFileSizeEx(file.Get(), &size)) return AudioDecodeResult::Failure("cannot read the file size");
   if (size.QuadPart == 0) return AudioDecodeResult::Failure("empty file, not audio");
   if (size.QuadPart > kMaxAudioFileBytes)
     return AudioDecodeResult::Failure("unsupported: file larger than 1 GB");
 
   std::vector<uint8_t> bytes(static_cast<size_t>(size.QuadPart));
   DWORD read = 0;
-  if (!ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) ||
+  if (!ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) ||
       read != bytes.size()) {
     return AudioDecodeResult::Failure("cannot read the whole file");
   }

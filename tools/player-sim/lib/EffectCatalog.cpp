@@ -4,7 +4,7 @@
 
 #include <cwchar>
 
-#include "Win32Handles.h"
+#include "platform/Win32Resources.h"
 
 namespace player_sim {
 namespace {
@@ -29,23 +29,23 @@ std::wstring ReadString(HKEY key, const wchar_t* value) {
 std::vector<InstalledEffect> ListInstalledEffects() {
   std::vector<InstalledEffect> effects;
   UniqueRegistryKey root;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kEffectsKey, 0, KEY_READ, root.put()) != ERROR_SUCCESS)
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kEffectsKey, 0, KEY_READ, root.Put()) != ERROR_SUCCESS)
     return effects;
   for (DWORD index = 0;; ++index) {
     wchar_t subkey[256];
     DWORD length = 256;
-    const LONG status = RegEnumKeyExW(root.get(), index, subkey, &length, nullptr, nullptr, nullptr, nullptr);
+    const LONG status = RegEnumKeyExW(root.Get(), index, subkey, &length, nullptr, nullptr, nullptr, nullptr);
     if (status == ERROR_NO_MORE_ITEMS) break;
     if (status != ERROR_SUCCESS) continue;
     UniqueRegistryKey properties;
     const std::wstring propertiesPath = std::wstring(subkey) + L"\\Properties";
-    if (RegOpenKeyExW(root.get(), propertiesPath.c_str(), 0, KEY_READ, properties.put()) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(root.Get(), propertiesPath.c_str(), 0, KEY_READ, properties.Put()) != ERROR_SUCCESS)
       continue;
     InstalledEffect effect;
     effect.key = subkey;
-    effect.name = ReadString(properties.get(), L"name");
-    effect.description = ReadString(properties.get(), L"description");
-    effect.classIdText = ReadString(properties.get(), L"classid");
+    effect.name = ReadString(properties.Get(), L"name");
+    effect.description = ReadString(properties.Get(), L"description");
+    effect.classIdText = ReadString(properties.Get(), L"classid");
     CLSID classId{};
     if (!effect.classIdText.empty() && SUCCEEDED(CLSIDFromString(effect.classIdText.c_str(), &classId))) {
       effect.classId = classId;

@@ -9,8 +9,8 @@
 #include <mutex>
 #include <vector>
 
-#include "Win32Handles.h"
-#include "plugin/ComPtr.h"
+#include "platform/ComPtr.h"
+#include "platform/Win32Resources.h"
 
 namespace player_sim {
 namespace {
@@ -91,9 +91,9 @@ std::wstring WriteCacheFile(const std::string& bytes) {
   if (!file) return {};
   DWORD written = 0;
   if (!bytes.empty() &&
-      (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+      (!WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
        written != bytes.size())) {
-    file.reset();
+    file.Reset();
     DeleteFileW(path.c_str());
     return {};
   }
@@ -224,11 +224,11 @@ std::wstring ServePictureFile(const std::wstring& path, std::wstring mimeType) {
   UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
   LARGE_INTEGER size{};
-  if (!file || !GetFileSizeEx(file.get(), &size) || size.QuadPart <= 0 || size.QuadPart > (1LL << 30))
+  if (!file || !GetFileSizeEx(file.Get(), &size) || size.QuadPart <= 0 || size.QuadPart > (1LL << 30))
     return {};
   std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
   DWORD read = 0;
-  if (!ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) ||
+  if (!ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) ||
       read != bytes.size())
     return {};
   return ServePicture(std::move(bytes), std::move(mimeType));

@@ -6,6 +6,7 @@
 
 #include "EffectCatalog.h"
 #include "Utf8Text.h"
+#include "platform/Win32Resources.h"
 
 namespace player_sim {
 namespace {
@@ -168,9 +169,8 @@ void PlayerSession::StartItem(size_t index) {
   // The order in which the player opens an item.
   mCore->SetPlayState(wmppsTransitioning);
   if (mEffect) {
-    BSTR title = SysAllocString(item.media->Description().name.c_str());
-    mEffect->MediaInfo(item.clip.channels, item.clip.sampleRate, title);
-    SysFreeString(title);
+    const UniqueBstr title = MakeBstr(item.media->Description().name.c_str());
+    mEffect->MediaInfo(item.clip.channels, item.clip.sampleRate, title.Get());
   }
   if (mEffect2) mEffect2->NotifyNewMedia(item.media.Get());
   mCore->SetCurrentMedia(item.media.Get());
@@ -217,9 +217,8 @@ void PlayerSession::Render() {
     } else {
       RECT area{};
       GetClientRect(mWindow.Pane(), &area);
-      HDC dc = GetDC(mWindow.Pane());
-      mEffect->Render(&mFrame, dc, &area);
-      ReleaseDC(mWindow.Pane(), dc);
+      const WindowDc dc(mWindow.Pane());
+      mEffect->Render(&mFrame, dc.Get(), &area);
     }
     mRequiredRender = false;
     ++mReport.renderCalls;

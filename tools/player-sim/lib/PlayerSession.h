@@ -19,7 +19,7 @@
 #include "SessionOptions.h"
 #include "SimCore.h"
 #include "WindowCapture.h"
-#include "plugin/ComPtr.h"
+#include "platform/ComPtr.h"
 #include "plugin/WmpEffects.h"
 #include "sample-engine/SampleEngineProbe.h"
 

@@ -46,15 +46,15 @@ double MonotonicSeconds() {
 }
 
 PlayerWindow::~PlayerWindow() {
-  mOverlay.reset();
-  mPane.reset();
-  mMain.reset();
+  mOverlay.Reset();
+  mPane.Reset();
+  mMain.Reset();
 }
 
 bool PlayerWindow::Create(const PlayerWindowLayout& layout) {
-  mOverlay.reset();
-  mPane.reset();
-  mMain.reset();
+  mOverlay.Reset();
+  mPane.Reset();
+  mMain.Reset();
   mFailedStep = "window classes";
   if (!RegisterOnce(kPlayerMainClass, &PlayerWindow::MainProc, GetSysColorBrush(COLOR_BTNFACE), 0) ||
       !RegisterOnce(kPaneClass, &PlayerWindow::PaneProc, nullptr, CS_DBLCLKS) ||
@@ -65,28 +65,28 @@ bool PlayerWindow::Create(const PlayerWindowLayout& layout) {
   RECT frame{0, 0, layout.paneWidth, layout.paneHeight + kStatusStripHeight};
   const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
   AdjustWindowRectEx(&frame, style, FALSE, 0);
-  mMain.reset(CreateWindowExW(0, kPlayerMainClass, layout.title.c_str(), style, 40, 40,
+  mMain.Reset(CreateWindowExW(0, kPlayerMainClass, layout.title.c_str(), style, 40, 40,
                               frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
                               Instance(), this));
   if (!mMain) return false;
   mFailedStep = "visualization pane";
-  mPane.reset(CreateWindowExW(0, kPaneClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0,
-                              layout.paneWidth, layout.paneHeight, mMain.get(), nullptr, Instance(), this));
+  mPane.Reset(CreateWindowExW(0, kPaneClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0,
+                              layout.paneWidth, layout.paneHeight, mMain.Get(), nullptr, Instance(), this));
   if (!mPane) return false;
   if (layout.skinOverlay) {
     mFailedStep = "skin bar";
-    mOverlay.reset(CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kSkinHostClass, L"",
-                                   WS_POPUP, 0, 0, layout.paneWidth, kSkinBarHeight, mMain.get(), nullptr,
+    mOverlay.Reset(CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kSkinHostClass, L"",
+                                   WS_POPUP, 0, 0, layout.paneWidth, kSkinBarHeight, mMain.Get(), nullptr,
                                    Instance(), this));
     if (!mOverlay) return false;
-    SetLayeredWindowAttributes(mOverlay.get(), 0, kSkinBarAlpha, LWA_ALPHA);
+    SetLayeredWindowAttributes(mOverlay.Get(), 0, kSkinBarAlpha, LWA_ALPHA);
   }
-  ShowWindow(mMain.get(), SW_SHOWNORMAL);
+  ShowWindow(mMain.Get(), SW_SHOWNORMAL);
   LayOut();
-  if (mOverlay) ShowWindow(mOverlay.get(), SW_SHOWNOACTIVATE);
-  UpdateWindow(mMain.get());
-  SetForegroundWindow(mMain.get());
-  SetFocus(mPane.get());
+  if (mOverlay) ShowWindow(mOverlay.Get(), SW_SHOWNOACTIVATE);
+  UpdateWindow(mMain.Get());
+  SetForegroundWindow(mMain.Get());
+  SetFocus(mPane.Get());
   mFailedStep = "";
   return true;
 }
@@ -95,23 +95,23 @@ void PlayerWindow::SetStatus(const std::wstring& text) {
   if (text == mStatus || !mMain) return;
   mStatus = text;
   RECT client{};
-  GetClientRect(mMain.get(), &client);
+  GetClientRect(mMain.Get(), &client);
   client.top = client.bottom - kStatusStripHeight;
-  InvalidateRect(mMain.get(), &client, FALSE);
+  InvalidateRect(mMain.Get(), &client, FALSE);
 }
 
 void PlayerWindow::LayOut() {
   if (!mMain || !mPane) return;
   RECT client{};
-  GetClientRect(mMain.get(), &client);
+  GetClientRect(mMain.Get(), &client);
   const int paneHeight = client.bottom - kStatusStripHeight;
-  MoveWindow(mPane.get(), 0, 0, client.right, paneHeight > 0 ? paneHeight : 0, TRUE);
+  MoveWindow(mPane.Get(), 0, 0, client.right, paneHeight > 0 ? paneHeight : 0, TRUE);
   if (!mOverlay) return;
   // Same left, right and bottom edges as the pane: a bar the visualization
   // must keep its content above.
   RECT pane{};
-  GetWindowRect(mPane.get(), &pane);
-  SetWindowPos(mOverlay.get(), HWND_TOP, pane.left, pane.bottom - kSkinBarHeight, pane.right - pane.left,
+  GetWindowRect(mPane.Get(), &pane);
+  SetWindowPos(mOverlay.Get(), HWND_TOP, pane.left, pane.bottom - kSkinBarHeight, pane.right - pane.left,
                kSkinBarHeight, SWP_NOACTIVATE);
 }
 
@@ -237,7 +237,7 @@ LRESULT CALLBACK PlayerWindow::OverlayProc(HWND window, UINT message, WPARAM wPa
       RECT client{};
       GetClientRect(window, &client);
       UniqueGdiObject bar(CreateSolidBrush(RGB(28, 30, 38)));
-      FillRect(dc, &client, static_cast<HBRUSH>(bar.get()));
+      FillRect(dc, &client, static_cast<HBRUSH>(bar.Get()));
       SetBkMode(dc, TRANSPARENT);
       SetTextColor(dc, RGB(220, 224, 235));
       const wchar_t controls[] = L"|<<     >  ||     >>|          player skin controls";

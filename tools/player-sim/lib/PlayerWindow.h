@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Win32Handles.h"
+#include "platform/Win32Resources.h"
 
 namespace player_sim {
 
@@ -50,9 +50,9 @@ class PlayerWindow {
   const char* FailedStep() const { return mFailedStep; }
   void SetStatus(const std::wstring& text);
 
-  HWND Main() const { return mMain.get(); }
-  HWND Pane() const { return mPane.get(); }
-  HWND Overlay() const { return mOverlay.get(); }
+  HWND Main() const { return mMain.Get(); }
+  HWND Pane() const { return mPane.Get(); }
+  HWND Overlay() const { return mOverlay.Get(); }
 
   // Pacing messages that reached the pane, and what the last one answered.
   uint64_t PacingMessages() const { return mPacingMessages; }

@@ -8,7 +8,7 @@
 #include "AudioClip.h"
 #include "SessionOptions.h"
 #include "SimMedia.h"
-#include "plugin/ComPtr.h"
+#include "platform/ComPtr.h"
 
 namespace player_sim {
 

@@ -3,7 +3,7 @@
 #include <stb_image_write.h>
 #include <windows.h>
 
-#include "Win32Handles.h"
+#include "platform/Win32Resources.h"
 
 namespace player_sim {
 namespace {
@@ -35,10 +35,10 @@ bool WriteFileAtomically(const std::wstring& path, const std::vector<uint8_t>& b
     if (!file) return false;
     DWORD written = 0;
     const bool complete =
-        WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+        WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
         written == bytes.size();
     if (!complete) {
-      file.reset();
+      file.Reset();
       DeleteFileW(partial.c_str());
       return false;
     }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "SimMedia.h"
-#include "plugin/ComPtr.h"
+#include "platform/ComPtr.h"
 #include "plugin/WmpEffects.h"
 
 namespace player_sim {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "plugin/ComPtr.h"
+#include "platform/ComPtr.h"
 #include "plugin/WmpEffects.h"
 
 namespace player_sim {

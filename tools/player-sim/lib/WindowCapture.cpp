@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Win32Handles.h"
+#include "platform/Win32Resources.h"
 
 namespace player_sim {
 
@@ -13,9 +13,9 @@ std::optional<Picture> CaptureClientArea(HWND window) {
   const int height = client.bottom - client.top;
   if (width <= 0 || height <= 0) return std::nullopt;
 
-  HDC source = GetDC(window);
-  if (source == nullptr) return std::nullopt;
-  UniqueMemoryDc memory(CreateCompatibleDC(source));
+  const WindowDc source(window);
+  if (source.Get() == nullptr) return std::nullopt;
+  UniqueMemoryDc memory(CreateCompatibleDC(source.Get()));
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(info.bmiHeader);
   info.bmiHeader.biWidth = width;
@@ -24,15 +24,13 @@ std::optional<Picture> CaptureClientArea(HWND window) {
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  UniqueGdiObject bitmap(CreateDIBSection(source, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  UniqueGdiObject bitmap(CreateDIBSection(source.Get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
   bool copied = false;
   if (memory && bitmap && bits != nullptr) {
-    HGDIOBJ previous = SelectObject(memory.get(), bitmap.get());
-    copied = BitBlt(memory.get(), 0, 0, width, height, source, 0, 0, SRCCOPY) != FALSE;
+    const SelectionGuard selected(memory.Get(), bitmap.Get());
+    copied = BitBlt(memory.Get(), 0, 0, width, height, source.Get(), 0, 0, SRCCOPY) != FALSE;
     GdiFlush();
-    SelectObject(memory.get(), previous);
   }
-  ReleaseDC(window, source);
   if (!copied) return std::nullopt;
 
   Picture picture;

@@ -15,6 +15,7 @@
 #include "LevelBuilder.h"
 #include "OggDecoder.h"
 #include "WavDecoder.h"
+#include "platform/Win32Resources.h"
 
 namespace {
 
@@ -212,10 +213,11 @@ class AudioFileLoaderTest : public ::testing::Test {
   }
   std::wstring Write(const wchar_t* name, const std::vector<uint8_t>& bytes) {
     const std::wstring path = mFolder + L"\\" + name;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
+    {
+      const UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+      DWORD written = 0;
+      WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    }
     mFiles.push_back(path);
     return path;
   }

@@ -25,6 +25,7 @@
 #include "Playlist.h"
 #include "PngFile.h"
 #include "SimMedia.h"
+#include "platform/Win32Resources.h"
 #include "sample-engine/SceneLayout.h"
 
 namespace {
@@ -111,13 +112,12 @@ std::wstring TemporaryFolder() {
 // The plug-in's own copies of album art left in the temporary folder.
 int ArtFilesLeft() {
   WIN32_FIND_DATAW found;
-  const HANDLE search = FindFirstFileW((TemporaryFolder() + L"Lumatide Art *").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return 0;
+  const UniqueFindHandle search(FindFirstFileW((TemporaryFolder() + L"Lumatide Art *").c_str(), &found));
+  if (!search) return 0;
   int count = 0;
   do {
     ++count;
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
+  } while (FindNextFileW(search.Get(), &found));
   return count;
 }
 

@@ -13,6 +13,7 @@
 #include "SessionOptions.h"
 #include "SimCore.h"
 #include "SimMedia.h"
+#include "platform/Win32Resources.h"
 
 namespace {
 
@@ -162,17 +163,14 @@ TEST(SimMedia, AnswersAttributesTheWayThePlayerDoes) {
       {L"Artist", "An Artist"}, {L"WM/Year", "2004-03-01"}, {L"WM/AlbumTitle", ""},
   };
   for (const auto& c : cases) {
-    BSTR name = SysAllocString(c.name);
-    BSTR value = nullptr;
-    EXPECT_EQ(media->getItemInfo(name, &value), S_OK);
-    EXPECT_EQ(Text(value), c.value) << "attribute " << Text(name);
-    SysFreeString(value);
-    SysFreeString(name);
+    const UniqueBstr name = MakeBstr(c.name);
+    UniqueBstr value;
+    EXPECT_EQ(media->getItemInfo(name.Get(), value.Put()), S_OK);
+    EXPECT_EQ(Text(value.Get()), c.value) << "attribute " << Text(name.Get());
   }
-  BSTR url = nullptr;
-  EXPECT_EQ(media->get_sourceURL(&url), S_OK);
-  EXPECT_EQ(Text(url), "C:\\Music\\track.wav");
-  SysFreeString(url);
+  UniqueBstr url;
+  EXPECT_EQ(media->get_sourceURL(url.Put()), S_OK);
+  EXPECT_EQ(Text(url.Get()), "C:\\Music\\track.wav");
 }
 
 TEST(SimMedia, EmbeddedPictureComesAsADispatchWithItsUrl) {
@@ -181,22 +179,18 @@ TEST(SimMedia, EmbeddedPictureComesAsADispatchWithItsUrl) {
     ComPtr<SimMedia> media = TaggedMedia();
     ComPtr<IWMPMedia3> media3;
     ASSERT_EQ(media->QueryInterface(__uuidof(IWMPMedia3), media3.PutVoid()), S_OK);
-    BSTR type = SysAllocString(L"WM/Picture");
-    BSTR language = SysAllocString(L"");
-    VARIANT value;
-    ASSERT_EQ(media3->getItemInfoByType(type, language, 0, &value), S_OK);
-    ASSERT_EQ(value.vt, VT_DISPATCH);
+    const UniqueBstr type = MakeBstr(L"WM/Picture");
+    const UniqueBstr language = MakeBstr(L"");
+    UniqueVariant value;
+    ASSERT_EQ(media3->getItemInfoByType(type.Get(), language.Get(), 0, value.Put()), S_OK);
+    ASSERT_EQ(value.Get().vt, VT_DISPATCH);
     ComPtr<IWMPMetadataPicture> picture;
-    ASSERT_EQ(value.pdispVal->QueryInterface(__uuidof(IWMPMetadataPicture), picture.PutVoid()), S_OK);
-    BSTR pictureUrl = nullptr;
-    EXPECT_EQ(picture->get_URL(&pictureUrl), S_OK);
-    EXPECT_EQ(Text(pictureUrl), "C:\\Music\\cover.jpg");
-    SysFreeString(pictureUrl);
-    VariantClear(&value);
-    EXPECT_EQ(media3->getItemInfoByType(type, language, 1, &value), E_INVALIDARG);
-    EXPECT_EQ(value.vt, VT_EMPTY);
-    SysFreeString(language);
-    SysFreeString(type);
+    ASSERT_EQ(value.Get().pdispVal->QueryInterface(__uuidof(IWMPMetadataPicture), picture.PutVoid()), S_OK);
+    UniqueBstr pictureUrl;
+    EXPECT_EQ(picture->get_URL(pictureUrl.Put()), S_OK);
+    EXPECT_EQ(Text(pictureUrl.Get()), "C:\\Music\\cover.jpg");
+    EXPECT_EQ(media3->getItemInfoByType(type.Get(), language.Get(), 1, value.Put()), E_INVALIDARG);
+    EXPECT_EQ(value.Get().vt, VT_EMPTY);
   }
   EXPECT_EQ(LiveSimObjects(), liveBefore);
 }

@@ -15,6 +15,7 @@
 #include "SceneLayout.h"
 #include "WindowCapture.h"
 #include "host/VisualAPI.h"
+#include "platform/Win32Resources.h"
 #include "runtime/ResultCodes.h"
 
 namespace {
@@ -100,12 +101,12 @@ std::vector<uint8_t> EventRecord(char16_t character, uint32_t flags) {
 class SampleEngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    mLibrary = LoadLibraryW(L"LumatideEngine.x64.dll");
-    ASSERT_NE(mLibrary, nullptr) << "LoadLibrary failed with " << GetLastError();
+    mLibrary.Reset(LoadLibraryW(L"LumatideEngine.x64.dll"));
+    ASSERT_TRUE(mLibrary) << "LoadLibrary failed with " << GetLastError();
     auto get = reinterpret_cast<GetVisualAPIFn>(
-        reinterpret_cast<void*>(GetProcAddress(mLibrary, kGetVisualAPIExport)));
+        reinterpret_cast<void*>(GetProcAddress(mLibrary.Get(), kGetVisualAPIExport)));
     mRelease = reinterpret_cast<ReleaseVisualAPIFn>(
-        reinterpret_cast<void*>(GetProcAddress(mLibrary, kReleaseVisualAPIExport)));
+        reinterpret_cast<void*>(GetProcAddress(mLibrary.Get(), kReleaseVisualAPIExport)));
     ASSERT_NE(get, nullptr);
     ASSERT_NE(mRelease, nullptr);
     ASSERT_EQ(get(kVisualAPIVersion, &mTable, 0), kOk);
@@ -118,10 +119,10 @@ class SampleEngineTest : public ::testing::Test {
     RegisterClassW(&windowClass);
     RECT frame{0, 0, kWidth, kHeight};
     AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
-    mWindow = CreateWindowW(L"SampleEngineTestPane", L"pane", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
-                            frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
-                            GetModuleHandleW(nullptr), nullptr);
-    ASSERT_NE(mWindow, nullptr);
+    mWindow.Reset(CreateWindowW(L"SampleEngineTestPane", L"pane", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr));
+    ASSERT_TRUE(mWindow);
     ASSERT_EQ(
         mTable->Create()(&mInstance, 0, &FakeHost::Callback, &mHost,
                          "Host=\"Windows Media Player\" Realtime=1 FSFlags=2 Kybd=0 Mouse=1 HostAudio=1   "),
@@ -132,15 +133,15 @@ class SampleEngineTest : public ::testing::Test {
   void TearDown() override {
     if (mTable != nullptr && mInstance != 0) mTable->Destroy()(mInstance);
     if (mRelease != nullptr) mRelease(mTable);
-    if (mWindow != nullptr) DestroyWindow(mWindow);
-    if (mLibrary != nullptr) FreeLibrary(mLibrary);
+    mWindow.Reset();
+    mLibrary.Reset();
   }
 
   int64_t Send(uint32_t code, void* data) { return mTable->Send()(mInstance, code, data, 0); }
 
   Picture StepAndCapture() {
     EXPECT_EQ(mTable->Step()(mInstance, 0, 0), 16);
-    std::optional<Picture> picture = player_sim::CaptureClientArea(mWindow);
+    std::optional<Picture> picture = player_sim::CaptureClientArea(mWindow.Get());
     EXPECT_TRUE(picture.has_value());
     return picture ? *picture : Picture{};
   }
@@ -153,16 +154,16 @@ class SampleEngineTest : public ::testing::Test {
                                     player_sim::EncodePng(picture.rgb, picture.width, picture.height));
   }
 
-  HMODULE mLibrary = nullptr;
+  UniqueModule mLibrary;
   VisualAPI* mTable = nullptr;
   ReleaseVisualAPIFn mRelease = nullptr;
-  HWND mWindow = nullptr;
+  UniqueWindow mWindow;
   FakeHost mHost;
   int32_t mInstance = 0;
 };
 
 TEST_F(SampleEngineTest, DrawsScopeAndTextWithMusicAndAFlatLineInSilence) {
-  ASSERT_EQ(mTable->SetTarget()(mInstance, mWindow, 0, kWindowTarget), kOk);
+  ASSERT_EQ(mTable->SetTarget()(mInstance, mWindow.Get(), 0, kWindowTarget), kOk);
   std::vector<uint8_t> track = TrackRecord(u"Tidal Lights", u"The Simulated Players", 2024);
   ASSERT_EQ(Send(kCodeTrack, track.data()), kOk);
   const int32_t insets[4] = {0, 0, 0, 60};
@@ -188,7 +189,7 @@ TEST_F(SampleEngineTest, DrawsScopeAndTextWithMusicAndAFlatLineInSilence) {
 
 TEST_F(SampleEngineTest, GoesFullScreenOnItsOwnWindowAndBack) {
   EXPECT_EQ(Send(kCodeGetFullScreen, nullptr), 0);
-  ASSERT_EQ(mTable->SetTarget()(mInstance, mWindow, 0, kFullScreenWindowTarget), kOk);
+  ASSERT_EQ(mTable->SetTarget()(mInstance, mWindow.Get(), 0, kFullScreenWindowTarget), kOk);
   HWND fullScreen = FindWindowW(L"BCFullscreenWindowClass", nullptr);
   ASSERT_NE(fullScreen, nullptr);
   EXPECT_EQ(Send(kCodeGetFullScreen, nullptr), 1);
@@ -199,7 +200,7 @@ TEST_F(SampleEngineTest, GoesFullScreenOnItsOwnWindowAndBack) {
   SendMessageW(fullScreen, WM_KEYDOWN, VK_ESCAPE, 0);
   EXPECT_EQ(mHost.fullScreenUnwanted, 1);
 
-  ASSERT_EQ(mTable->SetTarget()(mInstance, mWindow, 0, kWindowTarget), kOk);
+  ASSERT_EQ(mTable->SetTarget()(mInstance, mWindow.Get(), 0, kWindowTarget), kOk);
   EXPECT_EQ(FindWindowW(L"BCFullscreenWindowClass", nullptr), nullptr);
   EXPECT_EQ(Send(kCodeGetFullScreen, nullptr), 0);
   EXPECT_EQ(mHost.fullScreenEnded, 1);
@@ -217,7 +218,7 @@ TEST_F(SampleEngineTest, TakesOnlyTheContractsWindowKind) {
       {0x8, false},          {0x8004, false},
   };
   for (const auto& c : cases) {
-    const int32_t result = mTable->SetTarget()(mInstance, mWindow, 0, c.flags);
+    const int32_t result = mTable->SetTarget()(mInstance, mWindow.Get(), 0, c.flags);
     EXPECT_EQ(result == kOk, c.taken) << "flags 0x" << std::hex << c.flags << " gave " << std::dec << result;
     mTable->SetTarget()(mInstance, nullptr, 0, kWindowTarget);
   }
@@ -227,19 +228,19 @@ TEST_F(SampleEngineTest, TakesOnlyTheContractsWindowKind) {
 TEST_F(SampleEngineTest, RefusesAsManyFirstAttachesAsItIsTold) {
   SetEnvironmentVariableW(L"LUMATIDE_SAMPLE_ENGINE_REFUSED_ATTACHES", L"2");
   auto get = reinterpret_cast<GetVisualAPIFn>(
-      reinterpret_cast<void*>(GetProcAddress(mLibrary, kGetVisualAPIExport)));
+      reinterpret_cast<void*>(GetProcAddress(mLibrary.Get(), kGetVisualAPIExport)));
   VisualAPI* table = nullptr;
   ASSERT_EQ(get(kVisualAPIVersion, &table, 0), kOk);
   SetEnvironmentVariableW(L"LUMATIDE_SAMPLE_ENGINE_REFUSED_ATTACHES", nullptr);
-  EXPECT_NE(mTable->SetTarget()(mInstance, mWindow, 0, kWindowTarget), kOk);
-  EXPECT_NE(mTable->SetTarget()(mInstance, mWindow, 0, kWindowTarget), kOk);
-  EXPECT_EQ(mTable->SetTarget()(mInstance, mWindow, 0, kWindowTarget), kOk);
+  EXPECT_NE(mTable->SetTarget()(mInstance, mWindow.Get(), 0, kWindowTarget), kOk);
+  EXPECT_NE(mTable->SetTarget()(mInstance, mWindow.Get(), 0, kWindowTarget), kOk);
+  EXPECT_EQ(mTable->SetTarget()(mInstance, mWindow.Get(), 0, kWindowTarget), kOk);
   EXPECT_GT(StepAndCapture().width, 0);
-  EXPECT_EQ(mTable->SetTarget()(mInstance, mWindow, 0, kWindowTarget), kOk);
+  EXPECT_EQ(mTable->SetTarget()(mInstance, mWindow.Get(), 0, kWindowTarget), kOk);
 }
 
 TEST_F(SampleEngineTest, UsesSomeKeysAndReportsTheRestUnused) {
-  ASSERT_EQ(mTable->SetTarget()(mInstance, mWindow, 0, kWindowTarget), kOk);
+  ASSERT_EQ(mTable->SetTarget()(mInstance, mWindow.Get(), 0, kWindowTarget), kOk);
   const struct {
     char16_t character;
     uint32_t flags;

@@ -9,13 +9,14 @@ template <class T>
 class ComPtr {
  public:
   ComPtr() = default;
-  ComPtr(ComPtr&& other) noexcept : mPointer(std::exchange(other.mPointer, nullptr)) {}
-  ComPtr& operator=(ComPtr&& other) noexcept {
-    if (this != &other) Reset(std::exchange(other.mPointer, nullptr));
-    return *this;
-  }
   ComPtr(const ComPtr&) = delete;
   ComPtr& operator=(const ComPtr&) = delete;
+  ComPtr(ComPtr&& other) noexcept : mPointer(other.Detach()) {}
+  ComPtr& operator=(ComPtr&& other) noexcept {
+    // Safe on itself: the temporary takes the pointer and gives it back.
+    ComPtr(std::move(other)).Swap(*this);
+    return *this;
+  }
   ~ComPtr() { Reset(); }
 
   // Takes a reference of its own to pointer (may be null).
@@ -32,11 +33,15 @@ class ComPtr {
     return &mPointer;
   }
   void** PutVoid() { return reinterpret_cast<void**>(Put()); }
+  // Takes over the caller's reference to pointer. Handed the pointer it
+  // already holds, it keeps its reference rather than release the object
+  // it would go on pointing at.
   void Reset(T* pointer = nullptr) {
     T* old = std::exchange(mPointer, pointer);
-    if (old) old->Release();
+    if (old && old != pointer) old->Release();
   }
   T* Detach() { return std::exchange(mPointer, nullptr); }
+  void Swap(ComPtr& other) noexcept { std::swap(mPointer, other.mPointer); }
 
   T* Get() const { return mPointer; }
   T* operator->() const { return mPointer; }
