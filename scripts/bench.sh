@@ -21,17 +21,17 @@ if [[ -z "${BENCH_SKIP_NATIVE:-}" ]]; then
   done
 fi
 
-# Builds the measuring program in the tree at $1 and runs it in $2's prefix.
+# Builds the measuring program in the tree at $1 and runs it.
 measure_host() {
-  local tree=$1 prefix=$2
+  local tree=$1
   (cd "$tree" && cmake --preset win64 >/dev/null && cmake --build --preset win64 --target host-measure >/dev/null)
   echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
-  WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=d" \
-    xvfb-run -a wine "$tree/build/win64/bin/host-measure.exe" 2>&1 | grep -v '^X connection'
+  xvfb-run -a wine "$tree/build/win64/bin/host-measure.exe" 2>&1 | grep -v '^X connection'
 }
 
+# Both trees are measured in this tree's prefix.
 ./scripts/wine-prefix.sh build/win64 >/dev/null
-prefix="$PWD/build/win64/wineprefix"
+eval "$(cmake -P cmake/BCWine.cmake -- env build/win64/wineprefix)"
 if [[ -n "${BENCH_BASELINE:-}" ]]; then
   # The measuring program and its engine are copied into the old tree, so
   # both columns come from the same measurement.
@@ -45,8 +45,8 @@ if [[ -n "${BENCH_BASELINE:-}" ]]; then
       echo "add_subdirectory($folder)" >>"$baseline/tools/CMakeLists.txt"
   done
   echo "=== host under Wine, at $BENCH_BASELINE"
-  measure_host "$baseline" "$prefix"
+  measure_host "$baseline"
 fi
 echo "=== host under Wine"
-measure_host "$PWD" "$prefix"
-WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
+measure_host "$PWD"
+wineserver -k 2>/dev/null || true

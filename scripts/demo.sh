@@ -34,22 +34,10 @@ fi
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
 prefix=$root/build/demo-prefix
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=d"
+eval "$(cmake -P cmake/BCWine.cmake -- env "$prefix")"
 mkdir -p "$root/build"
 echo "demo: fresh Wine prefix $prefix (made while the build runs)"
-wineserver -k 2>/dev/null || true
-(
-  rm -rf "$prefix"
-  mkdir -p "$prefix"
-  # Made under a virtual display: a prefix first started without one cannot
-  # show windows in its first program that has one.
-  xvfb-run -a sh -c 'wineboot --init; wineserver -w'
-  # A virtual desktop: without a window manager Wine waits on every hidden
-  # top-level window (the engine's full-screen window) for about a second.
-  wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f
-  wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x800 /f
-  wineserver -w
-) >"$root/build/demo-prefix.log" 2>&1 &
+cmake -P cmake/BCWine.cmake -- prefix "$prefix" FRESH DESKTOP >"$root/build/demo-prefix.log" 2>&1 &
 prefix_job=$!
 
 tree=build/demo-win64
@@ -81,7 +69,7 @@ fi
 echo "demo: playing ${audio[0]:-the synthesised tune} for 10 seconds (full screen from 4 s to 7 s)"
 status=0
 summary=$root/build/demo-summary.txt
-xvfb-run -a -s "-screen 0 1280x800x24" \
+xvfb-run -a -s "-screen 0 ${BC_WINE_DESKTOP_SIZE}x24" \
   wine "$bin/player-sim.exe" "${wine_audio[@]}" --seconds 10 --screenshot-every 1 \
   --out "$(windows_path "$run")" --script "4:alt+enter,7:alt+enter" | tee "$summary" || status=$?
 wineserver -w

@@ -15,7 +15,7 @@ cmake --preset win64 >/dev/null || exit 1
 cmake --build --preset win64 --target plugin-soak >/dev/null || exit 1
 ./scripts/wine-prefix.sh build/win64 || exit 1
 
-export WINEPREFIX="$PWD/build/win64/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=d"
+eval "$(cmake -P cmake/BCWine.cmake -- env build/win64/wineprefix)"
 log=build/win64/soak.log
 program=build/win64/bin/plugin-soak.exe
 status=0

@@ -13,7 +13,9 @@ if (($# != 8)); then
   exit 2
 fi
 bin=$1 module=$2 plugin_msi=$3 engine_msi=$4 next_msi=$5 next_module=$6 prefix=$7 scratch=$8
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=d" LC_ALL=C
+wine_setup=$(dirname "$0")/../../cmake/BCWine.cmake
+eval "$(cmake -P "$wine_setup" -- env "$prefix")"
+export LC_ALL=C
 
 # Package names carry the version: Lumatide-Plugin-<version>-x64.msi.
 version=$(basename "$plugin_msi" | sed -E 's/^Lumatide-Plugin-(.*)-x64\.msi$/\1/')
@@ -90,23 +92,14 @@ expect_file() { cmp -s "$1" "$2" || fail "$3: $2 is not $1"; }
 expect_no_file() { [[ ! -e $1 ]] || fail "$2: $1 is still there"; }
 
 echo "=== fresh prefix $prefix"
-wineserver -k 2>/dev/null
-rm -rf "$prefix" "$scratch"
-mkdir -p "$prefix" "$scratch"
-wineboot --init >/dev/null 2>&1
-wineserver -w
-# A virtual desktop: without a window manager Wine waits on every hidden top-level window for about
-# a second. And what any Windows machine with the player has and a bare prefix lacks: the player's
-# own visualizations under its Effects key, and 32-bit interfaces. Wine's installer deletes every
-# key its uninstall leaves empty, parents included; on Windows these two keys are never empty.
+rm -rf "$scratch"
+mkdir -p "$scratch"
+cmake -P "$wine_setup" -- prefix "$prefix" FRESH DESKTOP || exit 1
+# What any Windows machine with the player has and a bare prefix lacks: the player's own
+# visualizations under its Effects key, and 32-bit interfaces. Wine's installer deletes every key
+# its uninstall leaves empty, parents included; on Windows these two keys are never empty.
 cat >"$scratch/machine.reg" <<'EOF'
 REGEDIT4
-
-[HKEY_CURRENT_USER\Software\Wine\Explorer]
-"Desktop"="Default"
-
-[HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops]
-"Default"="1280x800"
 
 [HKEY_LOCAL_MACHINE\Software\Microsoft\MediaPlayer\Objects\Effects\Bars\Properties]
 "classid"="{00000000-0000-0000-0000-000000000001}"

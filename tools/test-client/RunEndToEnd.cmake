@@ -5,24 +5,9 @@
 #
 # cmake -DBIN=<folder with the DLLs and programs> -DPREFIX=<Wine prefix> -P RunEndToEnd.cmake
 
-set(wine_env ${CMAKE_COMMAND} -E env WINEPREFIX=${PREFIX} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=d)
-set(failures 0)
-
-function(run_step name expected_result)
-  execute_process(COMMAND ${wine_env} ${ARGN}
-    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors WORKING_DIRECTORY ${BIN})
-  message("=== ${name}: exit ${result}\n${output}")
-  if(NOT "${result}" STREQUAL "${expected_result}")
-    message("${errors}")
-    message(SEND_ERROR "${name}: exit ${result}, expected ${expected_result}")
-  endif()
-endfunction()
-
-if(NOT EXISTS ${PREFIX}/system.reg)
-  file(MAKE_DIRECTORY ${PREFIX})
-  execute_process(COMMAND ${wine_env} wineboot --init OUTPUT_QUIET ERROR_QUIET)
-endif()
-execute_process(COMMAND ${wine_env} wineserver -w)
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/BCWine.cmake)
+bc_wine_prefix(${PREFIX})
+set(BC_WINE_STEP_FOLDER ${BIN})
 
 set(maker "${PREFIX}/drive_c/Program Files/Brightcurrent")
 set(product "${maker}/Lumatide")
@@ -49,22 +34,21 @@ function(engine_txt_for library out)
       PARENT_SCOPE)
 endfunction()
 
-execute_process(COMMAND ${wine_env} winepath -w ${BIN}/BC_WMP.x64.dll
-  OUTPUT_VARIABLE module OUTPUT_STRIP_TRAILING_WHITESPACE)
+bc_wine_path(module ${BIN}/BC_WMP.x64.dll)
 
 # From a clean registry: registering twice leaves one set of entries.
-run_step("clean start" 0 wine regsvr32 /s /u BC_WMP.x64.dll)
-run_step("regsvr32" 0 wine regsvr32 /s BC_WMP.x64.dll)
-run_step("regsvr32 again" 0 wine regsvr32 /s BC_WMP.x64.dll)
-run_step("registry after regsvr32" 0 wine test-client.exe registered "${module}")
-run_step("type library" 0 wine test-client.exe typelib "${module}")
+bc_wine_step("clean start" 0 COMMAND wine regsvr32 /s /u BC_WMP.x64.dll)
+bc_wine_step("regsvr32" 0 COMMAND wine regsvr32 /s BC_WMP.x64.dll)
+bc_wine_step("regsvr32 again" 0 COMMAND wine regsvr32 /s BC_WMP.x64.dll)
+bc_wine_step("registry after regsvr32" 0 COMMAND wine test-client.exe registered "${module}")
+bc_wine_step("type library" 0 COMMAND wine test-client.exe typelib "${module}")
 
 engine_txt_for(TestEngine.dll good)
 install_product("${good}")
-run_step("player with the test engine" 0 wine test-client.exe play "${engine_windows_path}")
-run_step("Media Center with the test engine" 0 wine mediacenter/ehshell.exe play "${engine_windows_path}")
-run_step("misbehaving engine" 0 wine test-client.exe misbehave "${engine_windows_path}")
-run_step("engine refusing its first attach" 0 wine test-client.exe play-refused "${engine_windows_path}")
+bc_wine_step("player with the test engine" 0 COMMAND wine test-client.exe play "${engine_windows_path}")
+bc_wine_step("Media Center with the test engine" 0 COMMAND wine mediacenter/ehshell.exe play "${engine_windows_path}")
+bc_wine_step("misbehaving engine" 0 COMMAND wine test-client.exe misbehave "${engine_windows_path}")
+bc_wine_step("engine refusing its first attach" 0 COMMAND wine test-client.exe play-refused "${engine_windows_path}")
 
 engine_txt_for(Missing.dll missing_library)
 engine_txt_for(TestEngineInitFails.dll init_fails)
@@ -80,11 +64,11 @@ foreach(case NONE NO_FILE missing_library init_fails no_release null_table not_i
     set(text "${${case}}")
   endif()
   install_product("${text}")
-  run_step("broken installation: ${case}" 0 wine test-client.exe play-without-engine)
+  bc_wine_step("broken installation: ${case}" 0 COMMAND wine test-client.exe play-without-engine)
 endforeach()
 file(REMOVE_RECURSE "${maker}")
 
-run_step("regsvr32 /u" 0 wine regsvr32 /s /u BC_WMP.x64.dll)
-run_step("registry after regsvr32 /u" 0 wine test-client.exe unregistered)
-run_step("regsvr32 /u again" 0 wine regsvr32 /s /u BC_WMP.x64.dll)
-execute_process(COMMAND ${wine_env} wineserver -w)
+bc_wine_step("regsvr32 /u" 0 COMMAND wine regsvr32 /s /u BC_WMP.x64.dll)
+bc_wine_step("registry after regsvr32 /u" 0 COMMAND wine test-client.exe unregistered)
+bc_wine_step("regsvr32 /u again" 0 COMMAND wine regsvr32 /s /u BC_WMP.x64.dll)
+bc_wine_server(-w)

@@ -10,35 +10,9 @@
 # The prefix's user folders link into the real home folder: never follow links.
 cmake_policy(SET CMP0009 NEW)
 
-set(wine_env ${CMAKE_COMMAND} -E env WINEPREFIX=${PREFIX} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=d)
-
-# run_step(NAME EXPECTED_EXIT [MATCH regex]... COMMAND ...)
-function(run_step name expected)
-  cmake_parse_arguments(ARG "" "" "MATCH;COMMAND" ${ARGN})
-  execute_process(COMMAND ${wine_env} ${ARG_COMMAND}
-    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors WORKING_DIRECTORY ${BIN})
-  message("=== ${name}: exit ${result}\n${output}${errors}")
-  if(NOT "${result}" STREQUAL "${expected}")
-    message(SEND_ERROR "${name}: exit ${result}, expected ${expected}")
-  endif()
-  foreach(pattern IN LISTS ARG_MATCH)
-    if(NOT "${output}${errors}" MATCHES "${pattern}")
-      message(SEND_ERROR "${name}: output does not match \"${pattern}\"")
-    endif()
-  endforeach()
-endfunction()
-
-if(NOT EXISTS ${PREFIX}/system.reg)
-  file(MAKE_DIRECTORY ${PREFIX})
-  execute_process(COMMAND ${wine_env} wineboot --init OUTPUT_QUIET ERROR_QUIET)
-endif()
-# A virtual desktop: without a window manager Wine waits on every hidden
-# top-level window (the engine's full-screen window) for about a second.
-execute_process(COMMAND ${wine_env} wine reg add "HKCU\\Software\\Wine\\Explorer" /v Desktop /d Default /f
-                OUTPUT_QUIET ERROR_QUIET)
-execute_process(COMMAND ${wine_env} wine reg add "HKCU\\Software\\Wine\\Explorer\\Desktops" /v Default /d 1280x800 /f
-                OUTPUT_QUIET ERROR_QUIET)
-execute_process(COMMAND ${wine_env} wineserver -w)
+include(${CMAKE_CURRENT_LIST_DIR}/../../../cmake/BCWine.cmake)
+bc_wine_prefix(${PREFIX} DESKTOP)
+set(BC_WINE_STEP_FOLDER ${BIN})
 
 set(maker "${PREFIX}/drive_c/Program Files/Brightcurrent")
 function(install_product)
@@ -46,23 +20,23 @@ function(install_product)
   file(COPY "${PRODUCT}" DESTINATION "${maker}")
 endfunction()
 
-execute_process(COMMAND ${wine_env} winepath -w ${PLUGIN} OUTPUT_VARIABLE plugin OUTPUT_STRIP_TRAILING_WHITESPACE)
-execute_process(COMMAND ${wine_env} winepath -w ${SCRATCH} OUTPUT_VARIABLE scratch OUTPUT_STRIP_TRAILING_WHITESPACE)
-execute_process(COMMAND ${wine_env} winepath -w ${DATA} OUTPUT_VARIABLE data OUTPUT_STRIP_TRAILING_WHITESPACE)
+bc_wine_path(plugin ${PLUGIN})
+bc_wine_path(scratch ${SCRATCH})
+bc_wine_path(data ${DATA})
 file(REMOVE_RECURSE ${SCRATCH})
 file(MAKE_DIRECTORY ${SCRATCH})
 
-run_step("regsvr32" 0 COMMAND wine regsvr32 /s "${plugin}")
-run_step("installed visualizations" 0 MATCH "Lumatide" COMMAND wine player-sim.exe --list)
+bc_wine_step("regsvr32" 0 COMMAND wine regsvr32 /s "${plugin}")
+bc_wine_step("installed visualizations" 0 MATCH "Lumatide" COMMAND wine player-sim.exe --list)
 install_product()
 
-run_step("player objects with the plug-in and the sample engine" 0 COMMAND wine player_sim_e2e.exe)
-run_step("Media Center" 0 MATCH "Media Center case" "'Nset' +0 75 0 75" "engine rate"
-         COMMAND wine ehshell.exe --seconds 3 --quiet)
-run_step("demo-like run with screenshots" 0
-         MATCH "full screen +1 trip" "PNG file" "embedded picture +vnd\\.ms\\.wmhtml://localhost/WMP{" "album art"
-         COMMAND wine player-sim.exe --seconds 6 --quiet --screenshot-every 1 --out "${scratch}\\shots"
-                 --script 2:alt+enter,4:alt+enter)
+bc_wine_step("player objects with the plug-in and the sample engine" 0 COMMAND wine player_sim_e2e.exe)
+bc_wine_step("Media Center" 0 MATCH "Media Center case" "'Nset' +0 75 0 75" "engine rate"
+             COMMAND wine ehshell.exe --seconds 3 --quiet)
+bc_wine_step("demo-like run with screenshots" 0
+             MATCH "full screen +1 trip" "PNG file" "embedded picture +vnd\\.ms\\.wmhtml://localhost/WMP{" "album art"
+             COMMAND wine player-sim.exe --seconds 6 --quiet --screenshot-every 1 --out "${scratch}\\shots"
+                     --script 2:alt+enter,4:alt+enter)
 file(GLOB pictures ${SCRATCH}/shots/*.png)
 list(LENGTH pictures picture_count)
 if(picture_count LESS 5)
@@ -72,9 +46,10 @@ endif()
 # The picture as a plain path still reaches the engine; bytes that are no
 # image are handed on and only show no art; the player keeps playing and the
 # plug-in leaves none of its copies behind.
-run_step("picture as a path" 0 MATCH "album art" COMMAND wine player-sim.exe --seconds 2 --quiet --picture-as-path)
-run_step("picture that is no image" 0 MATCH "engine shows +track text\n"
-         COMMAND wine player-sim.exe --seconds 2 --quiet --picture "${data}\\notes.txt")
+bc_wine_step("picture as a path" 0 MATCH "album art"
+             COMMAND wine player-sim.exe --seconds 2 --quiet --picture-as-path)
+bc_wine_step("picture that is no image" 0 MATCH "engine shows +track text\n"
+             COMMAND wine player-sim.exe --seconds 2 --quiet --picture "${data}\\notes.txt")
 file(GLOB_RECURSE art_left "${PREFIX}/drive_c/users/Lumatide Art *")
 if(art_left)
   message(SEND_ERROR "album-art copies left behind: ${art_left}")
@@ -86,8 +61,8 @@ foreach(case "missing.wav|file not found" "truncated.wav|truncated" "notes.txt|n
   string(REPLACE "|" ";" parts "${case}")
   list(GET parts 0 file)
   list(GET parts 1 reason)
-  run_step("bad input ${file}" 2 MATCH "${file}: ${reason}"
-           COMMAND wine player-sim.exe "${data}\\${file}" --screenshot-every 1 --out "${scratch}\\bad")
+  bc_wine_step("bad input ${file}" 2 MATCH "${file}: ${reason}"
+               COMMAND wine player-sim.exe "${data}\\${file}" --screenshot-every 1 --out "${scratch}\\bad")
 endforeach()
 if(EXISTS ${SCRATCH}/bad)
   message(SEND_ERROR "bad input left an output folder behind")
@@ -95,12 +70,14 @@ endif()
 
 # No engine, then a broken one: the player keeps playing and says so.
 file(REMOVE_RECURSE "${maker}")
-run_step("no engine installed" 3 MATCH "shows nothing" "played +2" COMMAND wine player-sim.exe --seconds 2 --quiet)
-run_step("no engine, tolerated" 0 MATCH "shows nothing" COMMAND wine player-sim.exe --seconds 2 --quiet --tolerate-blank)
+bc_wine_step("no engine installed" 3 MATCH "shows nothing" "played +2"
+             COMMAND wine player-sim.exe --seconds 2 --quiet)
+bc_wine_step("no engine, tolerated" 0 MATCH "shows nothing"
+             COMMAND wine player-sim.exe --seconds 2 --quiet --tolerate-blank)
 install_product()
 file(WRITE "${maker}/Lumatide/Resources/engine.txt" "REVISION = 1\nPRODUCT_NAME = \"Lumatide\"\nVERSION = 1\nLIB = \"Resources\\\\engine.txt\"\n")
-run_step("broken engine" 3 MATCH "shows nothing" COMMAND wine player-sim.exe --seconds 2 --quiet)
+bc_wine_step("broken engine" 3 MATCH "shows nothing" COMMAND wine player-sim.exe --seconds 2 --quiet)
 file(REMOVE_RECURSE "${maker}")
 
-run_step("regsvr32 /u" 0 COMMAND wine regsvr32 /s /u "${plugin}")
-execute_process(COMMAND ${wine_env} wineserver -w)
+bc_wine_step("regsvr32 /u" 0 COMMAND wine regsvr32 /s /u "${plugin}")
+bc_wine_server(-w)

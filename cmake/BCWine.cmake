@@ -1,0 +1,159 @@
+# How every Windows program of ours runs under Wine: its environment, the
+# making of a prefix (with a virtual desktop where windows come and go), and
+# one checked step of an end-to-end run. The build's test emulator and the
+# end-to-end scripts include it; shell scripts run it:
+#   eval "$(cmake -P cmake/BCWine.cmake -- env PREFIX)"    the environment, exported
+#   cmake -P cmake/BCWine.cmake -- prefix PREFIX [FRESH] [DESKTOP]
+#                                                          makes the prefix (see bc_wine_prefix)
+
+# Included from scripts that set no policies, and run as a script of its own.
+cmake_policy(VERSION 3.25)
+
+# Quiet, and without the .NET and HTML engines a new prefix would offer to download.
+set(BC_WINE_SETTINGS WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=d)
+# The virtual desktop, also the size of the screen a demo shows it on.
+set(BC_WINE_DESKTOP_SIZE 1280x800)
+# Longer than any one step takes on a loaded machine; a hung step fails by name.
+set(BC_WINE_STEP_TIMEOUT 300)
+
+# bc_wine_environment(<out> <prefix>): the variables that make Wine use the prefix and the settings.
+function(bc_wine_environment out prefix)
+  # Wine accepts only an absolute prefix path.
+  get_filename_component(prefix "${prefix}" ABSOLUTE)
+  set(${out} WINEPREFIX=${prefix} ${BC_WINE_SETTINGS} PARENT_SCOPE)
+endfunction()
+
+# bc_wine_command(<out> <prefix> <command>...): the command, run in that environment.
+function(bc_wine_command out prefix)
+  bc_wine_environment(environment ${prefix})
+  set(${out} env ${environment} ${ARGN} PARENT_SCOPE)
+endfunction()
+
+# bc_wine_prefix(<folder> [FRESH] [DESKTOP]): makes the prefix unless it is there, and
+# runs the following bc_wine_* calls in it. FRESH makes it anew; DESKTOP gives it a
+# virtual desktop, since without a window manager Wine waits about a second on every
+# hidden top-level window (such as the engine's full-screen one).
+function(bc_wine_prefix folder)
+  cmake_parse_arguments(ARG "FRESH;DESKTOP" "" "" ${ARGN})
+  get_filename_component(folder "${folder}" ABSOLUTE)
+  set(BC_WINE_PREFIX ${folder} PARENT_SCOPE)
+  set(BC_WINE_PREFIX ${folder})
+  if(ARG_FRESH)
+    bc_wine_server(-k)
+    file(REMOVE_RECURSE ${folder})
+  endif()
+  # A prefix first started without a display cannot show windows in its first
+  # program that has one.
+  set(display)
+  if(NOT DEFINED ENV{DISPLAY})
+    set(display xvfb-run -a)
+  endif()
+  bc_wine_command(boot ${folder} sh -c "wineboot --init >/dev/null 2>&1\nwineserver -w")
+  # The registry files appear only once wineserver has written them out, and a
+  # first start on a busy machine occasionally gives up early: try a few times.
+  foreach(attempt 1 2 3)
+    if(EXISTS ${folder}/system.reg)
+      break()
+    endif()
+    message(STATUS "wine: creating prefix ${folder} (attempt ${attempt})")
+    file(MAKE_DIRECTORY ${folder})
+    execute_process(COMMAND ${display} ${boot})
+  endforeach()
+  if(NOT EXISTS ${folder}/system.reg)
+    message(FATAL_ERROR "wine: could not create ${folder}")
+  endif()
+  if(ARG_DESKTOP)
+    bc_wine_command(add ${folder} wine reg add)
+    execute_process(COMMAND ${add} "HKCU\\Software\\Wine\\Explorer" /v Desktop /d Default /f
+                    OUTPUT_QUIET RESULT_VARIABLE desktop_result)
+    execute_process(COMMAND ${add} "HKCU\\Software\\Wine\\Explorer\\Desktops" /v Default
+                            /d ${BC_WINE_DESKTOP_SIZE} /f
+                    OUTPUT_QUIET RESULT_VARIABLE size_result)
+    if(NOT desktop_result EQUAL 0 OR NOT size_result EQUAL 0)
+      message(FATAL_ERROR "wine: could not give ${folder} a virtual desktop")
+    endif()
+  endif()
+  bc_wine_server(-w)
+endfunction()
+
+# bc_wine_server(<option>): wineserver of the current prefix; -w waits until every
+# program of the prefix has ended, -k ends them.
+function(bc_wine_server option)
+  bc_wine_command(server ${BC_WINE_PREFIX} wineserver ${option})
+  execute_process(COMMAND ${server} OUTPUT_QUIET ERROR_QUIET)
+endfunction()
+
+# bc_wine_path(<out> <path>): the Windows path Wine gives a Unix path.
+function(bc_wine_path out path)
+  bc_wine_command(winepath ${BC_WINE_PREFIX} winepath -w ${path})
+  execute_process(COMMAND ${winepath} OUTPUT_VARIABLE windows_path OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(${out} "${windows_path}" PARENT_SCOPE)
+endfunction()
+
+# bc_wine_step(<name> <expected exit> [MATCH <regex>...] COMMAND <command>...)
+# Runs one command in the current prefix, from BC_WINE_STEP_FOLDER when set, and
+# fails the run (going on with the next step) when its exit code differs or its
+# output misses a pattern.
+function(bc_wine_step name expected)
+  cmake_parse_arguments(ARG "" "" "MATCH;COMMAND" ${ARGN})
+  bc_wine_command(command ${BC_WINE_PREFIX} ${ARG_COMMAND})
+  set(folder)
+  if(BC_WINE_STEP_FOLDER)
+    set(folder WORKING_DIRECTORY ${BC_WINE_STEP_FOLDER})
+  endif()
+  execute_process(COMMAND ${command} ${folder} TIMEOUT ${BC_WINE_STEP_TIMEOUT}
+                  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+  message("=== ${name}: exit ${result}\n${output}${errors}")
+  if(NOT "${result}" STREQUAL "${expected}")
+    message(SEND_ERROR "${name}: exit ${result}, expected ${expected}")
+  endif()
+  foreach(pattern IN LISTS ARG_MATCH)
+    if(NOT "${output}${errors}" MATCHES "${pattern}")
+      message(SEND_ERROR "${name}: output does not match \"${pattern}\"")
+    endif()
+  endforeach()
+endfunction()
+
+# Shell quoting for the exports: single quotes, with each quote in the text closed and reopened.
+function(bc_wine_shell_word out text)
+  string(REPLACE "'" "'\\''" text "${text}")
+  set(${out} "'${text}'" PARENT_SCOPE)
+endfunction()
+
+function(bc_wine_main)
+  math(EXPR last "${CMAKE_ARGC} - 1")
+  set(words)
+  foreach(index RANGE 0 ${last})
+    if(found_separator)
+      list(APPEND words "${CMAKE_ARGV${index}}")
+    elseif(CMAKE_ARGV${index} STREQUAL "--")
+      set(found_separator ON)
+    endif()
+  endforeach()
+  list(LENGTH words count)
+  if(count LESS 2)
+    message(FATAL_ERROR "usage: cmake -P BCWine.cmake -- env PREFIX | prefix PREFIX [FRESH] [DESKTOP]")
+  endif()
+  list(POP_FRONT words action prefix)
+  if(action STREQUAL "env")
+    bc_wine_environment(environment ${prefix})
+    set(line "export")
+    foreach(setting IN LISTS environment ITEMS BC_WINE_DESKTOP_SIZE=${BC_WINE_DESKTOP_SIZE})
+      string(FIND "${setting}" "=" equals)
+      string(SUBSTRING "${setting}" 0 ${equals} variable)
+      math(EXPR equals "${equals} + 1")
+      string(SUBSTRING "${setting}" ${equals} -1 value)
+      bc_wine_shell_word(value "${value}")
+      string(APPEND line " ${variable}=${value}")
+    endforeach()
+    execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${line}")
+  elseif(action STREQUAL "prefix")
+    bc_wine_prefix(${prefix} ${words})
+  else()
+    message(FATAL_ERROR "BCWine.cmake: unknown action ${action}")
+  endif()
+endfunction()
+
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+  bc_wine_main()
+endif()
