@@ -33,7 +33,7 @@ tidy_one() {
   out=$(clang-tidy -p "$2" --quiet --warnings-as-errors='*' "$1" 2>&1)
   local rc=$?
   if ((rc != 0)); then
-    printf '%s\n' "$out"
+    printf '%s\n' "$out" | grep -v '^[0-9]* warnings\{0,1\} generated\.$'
     echo "clang-tidy: findings in ${1#"$3"/}"
     return 1
   fi
