@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ make clang libclang-rt-14-dev
+  cmake g++ make clang libclang-rt-14-dev clang-tidy
   g++-mingw-w64-x86-64-posix mingw-w64-tools
   python3
   wine wine64 fonts-wine fonts-liberation xvfb xauth

@@ -25,6 +25,12 @@ run_target() {
 
 run_target native || status=1
 
+echo "=== native: clang-tidy"
+tidy_log=build/native/clang-tidy.log
+./scripts/clang-tidy.sh 2>&1 | tee "$tidy_log"
+((PIPESTATUS[0] == 0)) || status=1
+summaries+=("$(tail -n 1 "$tidy_log")")
+
 ./scripts/wine-prefix.sh build/win64 || status=1
 WINEPREFIX="$PWD/build/win64/wineprefix" run_target win64 xvfb-run -a || status=1
 WINEPREFIX="$PWD/build/win64/wineprefix" wineserver -k 2>/dev/null

@@ -80,9 +80,9 @@ class ChainedTable {
     if (buckets == mBucketCount) return;
     // Not calloc: the tables take all their memory from the non-throwing
     // operator new, where a test can make any allocation fail.
-    auto* fresh = static_cast<Entry**>(::operator new(size_t(buckets) * sizeof(Entry*), std::nothrow));
+    auto* fresh = static_cast<Entry**>(::operator new(size_t(buckets) * kBucketBytes, std::nothrow));
     if (!fresh) return;  // the table keeps working with longer chains
-    std::memset(fresh, 0, size_t(buckets) * sizeof(Entry*));
+    std::memset(fresh, 0, size_t(buckets) * kBucketBytes);
     mBuckets.reset(fresh);
     mBucketCount = buckets;
     mThreshold = GrowThresholdFor(buckets);
@@ -100,7 +100,7 @@ class ChainedTable {
       entry->~Entry();
     });
     mPool.Rewind();
-    if (mBucketCount) std::memset(mBuckets.get(), 0, size_t(mBucketCount) * sizeof(Entry*));
+    if (mBucketCount) std::memset(mBuckets.get(), 0, size_t(mBucketCount) * kBucketBytes);
     mCount = 0;
   }
 
@@ -127,6 +127,9 @@ class ChainedTable {
   const KeyKind& Keys() const { return mKeys; }
 
  private:
+  // The bucket array holds pointers, so this sizeof of a pointer is meant.
+  static constexpr size_t kBucketBytes = sizeof(Entry*);  // NOLINT(bugprone-sizeof-expression)
+
   struct FreeDeleter {
     void operator()(Entry** buckets) const { ::operator delete(buckets); }
   };

@@ -31,7 +31,8 @@ void AudioHandoff::Convert(const TimedLevel& frame) {
   const unsigned char* __restrict right = frame.waveform[rightRow];
   float* __restrict waveform = mWaveform;
   for (int i = 0; i < kWaveformSize; ++i) {
-    waveform[i] = kWaveformScale * static_cast<float>(left[2 * i] + right[2 * i] - kWaveformCentre);
+    waveform[i] =
+        kWaveformScale * static_cast<float>(left[2 * size_t(i)] + right[2 * size_t(i)] - kWaveformCentre);
   }
   const unsigned char* __restrict leftBins = frame.frequency[0] + kSkippedBins;
   const unsigned char* __restrict rightBins = frame.frequency[rightRow] + kSkippedBins;

@@ -42,7 +42,7 @@ class UtilStr : public BCObject {
   UtilStr() = default;
   UtilStr(const char* text, int length = -1) { Assign(text, length); }
   UtilStr(const UtilStr& other) : BCObject() { CopyFrom(other); }
-  UtilStr& operator=(const UtilStr& other) {
+  UtilStr& operator=(const UtilStr& other) {  // NOLINT(bugprone-unhandled-self-assignment): CopyFrom checks
     CopyFrom(other);
     return *this;
   }

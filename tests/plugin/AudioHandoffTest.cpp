@@ -75,7 +75,7 @@ TEST(AudioHandoff, TakesEverySecondSampleAndSkipsTheLowestBins) {
   AudioHandoff audio;
   audio.Convert(frame);
   for (int i = 0; i < AudioHandoff::kWaveformSize; ++i) {
-    const int sum = frame.waveform[0][2 * i] + frame.waveform[1][2 * i] - 254;
+    const int sum = frame.waveform[0][2 * size_t(i)] + frame.waveform[1][2 * size_t(i)] - 254;
     ASSERT_FLOAT_EQ(audio.Waveform()[i], 0.0027f * static_cast<float>(sum)) << "i=" << i;
   }
   for (int i = 0; i < AudioHandoff::kSpectrumSize; ++i) {
@@ -107,7 +107,7 @@ TEST(AudioHandoff, MonoMediaReadsRowZeroForBothChannels) {
     audio.Convert(frame);
     const int rightRow = c.rowOneUsed ? 1 : 0;
     for (int i = 0; i < AudioHandoff::kWaveformSize; ++i) {
-      const int sum = frame.waveform[0][2 * i] + frame.waveform[rightRow][2 * i] - 254;
+      const int sum = frame.waveform[0][2 * size_t(i)] + frame.waveform[rightRow][2 * size_t(i)] - 254;
       ASSERT_FLOAT_EQ(audio.Waveform()[i], 0.0027f * static_cast<float>(sum)) << c.what << " i=" << i;
     }
     for (int i = 0; i < AudioHandoff::kSpectrumSize; ++i) {

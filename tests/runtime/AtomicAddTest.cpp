@@ -18,6 +18,7 @@ TEST(AtomicAdd, AnswersTheValueAfterTheAddition) {
 TEST(AtomicAdd, ConcurrentAddsAllCount) {
   int32_t value = 0;
   std::vector<std::thread> threads;
+  threads.reserve(4);
   for (int t = 0; t < 4; ++t)
     threads.emplace_back([&value] {
       for (int i = 0; i < 50000; ++i) AtomicAdd(&value, 1);

@@ -16,6 +16,7 @@ void* Item(intptr_t n) {
 
 std::vector<intptr_t> Contents(const BCQueue& queue) {
   std::vector<intptr_t> items;
+  items.reserve(size_t(queue.Count()));
   for (int32_t i = 0; i < queue.Count(); ++i) items.push_back(reinterpret_cast<intptr_t>(queue.Get(i)) / 16);
   return items;
 }

@@ -246,7 +246,8 @@ TEST_F(UtilStrWrite, MatchesStdStringUnderRandomEdits) {
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
   auto pick = [&](int n) { return int(random() % unsigned(n + 1)); };
-  const std::string alphabet = "abcXYZ\0\t'\\";
+  using namespace std::string_literals;  // the alphabet holds a NUL
+  const std::string alphabet = "abcXYZ\0\t'\\"s;
   std::vector<UtilStr> strings(4);
   std::vector<std::string> models(4);
   for (int step = 0; step < 4000; ++step) {
