@@ -43,7 +43,8 @@ TEST(BCSharedRefTest, CopiesRetainAndMovesHandOver) {
   EXPECT_EQ(object->GetRefCount(), 2);
   TrackedRef moved(std::move(copy));
   EXPECT_EQ(object->GetRefCount(), 2);
-  EXPECT_FALSE(copy);
+  // A moved-from holder is empty by contract; this reads it on purpose.
+  EXPECT_FALSE(copy);  // NOLINT(bugprone-use-after-move)
   EXPECT_EQ(moved.Get(), object);
   TrackedRef assigned;
   assigned = moved;
