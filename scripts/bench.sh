@@ -6,7 +6,8 @@
 # which is printed with them.
 # usage: bench.sh [FILTER]   FILTER is a benchmark-name regex
 #   BENCH_BASELINE=REV bench.sh   also measures the host as it was at git
-#                                 revision REV, for a before/after table
+#                                 revision REV (with REV's own measuring
+#                                 program), for a before/after table
 #   BENCH_SKIP_NATIVE=1           only the Wine part
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,17 +34,15 @@ measure_host() {
 ./scripts/wine-prefix.sh build/win64 >/dev/null
 eval "$(cmake -P cmake/BCWine.cmake -- env build/win64/wineprefix)"
 if [[ -n "${BENCH_BASELINE:-}" ]]; then
-  # The measuring program and its engine are copied into the old tree, so
-  # both columns come from the same measurement.
+  # The old tree's own measuring program measures it: the program is built
+  # from the layers and owners of its tree, so ours would not build there.
   baseline=$(mktemp -d "$PWD/build/baseline.XXXX")
   trap 'git worktree remove --force "$baseline" >/dev/null 2>&1 || true' EXIT
   git worktree add --detach "$baseline" "$BENCH_BASELINE" >/dev/null
-  rm -rf "$baseline/tools/host-measure" "$baseline/tools/null-engine"
-  cp -r tools/host-measure tools/null-engine "$baseline/tools/"
-  for folder in null-engine host-measure; do
-    grep -q "add_subdirectory($folder)" "$baseline/tools/CMakeLists.txt" ||
-      echo "add_subdirectory($folder)" >>"$baseline/tools/CMakeLists.txt"
-  done
+  if [[ ! -d "$baseline/tools/host-measure" ]]; then
+    echo "bench.sh: $BENCH_BASELINE has no tools/host-measure to measure it with" >&2
+    exit 1
+  fi
   echo "=== host under Wine, at $BENCH_BASELINE"
   measure_host "$baseline"
 fi
