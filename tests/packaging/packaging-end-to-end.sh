@@ -34,10 +34,11 @@ fail() {
 # Wine shows the Unix file system as drive Z:.
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
-# run NAME EXPECTED_EXIT COMMAND...: the output is kept in $output.
+# run NAME EXPECTED_EXIT COMMAND...: the output and the exit code are kept in $output and $status.
 output=
+status=
 run() {
-  local name=$1 expected=$2 status
+  local name=$1 expected=$2
   shift 2
   output=$("$@" 2>&1)
   status=$?
@@ -47,7 +48,12 @@ run() {
 }
 
 # msiexec's result is a Windows code; Wine hands on its low byte: 1603 (installation failed) is 67.
-msi() { run "$1" "$2" wine msiexec "${@:3}" /qn; }
+# Each step keeps its verbose log, scratch/<step>.log; an unexpected result shows why from it.
+msi() {
+  local log="$scratch/${1// /-}.log"
+  run "$1" "$2" wine msiexec "${@:3}" /qn /l*v "$(windows_path "$log")"
+  [[ $status == "$2" ]] || grep -aiE 'return value 3|error|note:' "$log" | tail -n 20
+}
 
 # The machine hive as sorted lines "[key]" and "[key]<TAB>value", without the installer's own
 # records of what it installed (checked apart) and the hardware keys Wine rewrites on each start.
@@ -160,7 +166,7 @@ expect_file "$next_module" "$installed_module" "upgrade"
 [[ $(installed_plugins) == 1 ]] || fail "after upgrade: $(installed_plugins) installed products, expected 1"
 
 # An older package over a newer one: refused by the package's downgrade condition.
-msi "downgrade" 67 /i "$(windows_path "$plugin_msi")" /l*v "$(windows_path "$scratch/downgrade.log")"
+msi "downgrade" 67 /i "$(windows_path "$plugin_msi")"
 grep -aq '^Property(S): WIX_DOWNGRADE_DETECTED = {' "$scratch/downgrade.log" ||
   fail "downgrade: the newer product was not detected"
 condition=$(msiinfo export "$plugin_msi" LaunchCondition | tail -n +4 | tr -d '\r')
