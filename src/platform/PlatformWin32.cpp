@@ -10,6 +10,7 @@
 #include <new>
 
 #include "platform/Platform.h"
+#include "platform/Win32Resources.h"
 
 uint32_t PlatformTickMilliseconds() {
   return timeGetTime();
@@ -64,11 +65,6 @@ bool CopyAsUtf8(const wchar_t* wide, int length, char* destination, int size) {
   return true;
 }
 
-struct ItemListRelease {
-  void operator()(ITEMIDLIST* list) const { CoTaskMemFree(list); }
-};
-using ItemList = std::unique_ptr<ITEMIDLIST, ItemListRelease>;
-
 using GetFolderPathFunction = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPWSTR);
 
 // GetKeyState's high bit (the key is down) survives the sign extension; the
@@ -94,11 +90,10 @@ bool PlatformShellFolder(int folderId, wchar_t* destination, int capacity) {
         destination[0] != 0)
       return true;
   }
-  ITEMIDLIST* rawList = nullptr;
-  if (SHGetSpecialFolderLocation(nullptr, folderId, &rawList) != S_OK) return false;
-  const ItemList list(rawList);
+  UniqueCoTaskMemory<ITEMIDLIST> list;
+  if (SHGetSpecialFolderLocation(nullptr, folderId, list.Put()) != S_OK) return false;
   destination[0] = 0;
-  return SHGetPathFromIDListW(list.get(), destination) && destination[0] != 0;
+  return SHGetPathFromIDListW(list.Get(), destination) && destination[0] != 0;
 }
 
 bool PlatformDesktopFolder(char* destination, int size) {

@@ -39,6 +39,9 @@ using UniqueFont = UniqueResource<ClosedBy<HFONT, &DeleteObject>>;
 using UniqueMemoryDc = UniqueResource<ClosedBy<HDC, &DeleteDC>>;
 using UniqueWindow = UniqueResource<ClosedBy<HWND, &DestroyWindow>>;
 using UniqueBstr = UniqueResource<ClosedBy<BSTR, &SysFreeString>>;
+// Memory the shell and COM hand out from CoTaskMemAlloc.
+template <typename T>
+using UniqueCoTaskMemory = UniqueResource<ClosedBy<T*, &CoTaskMemFree>>;
 
 // An automation string holding a copy of text; empty when out of memory.
 inline UniqueBstr MakeBstr(const wchar_t* text) {
