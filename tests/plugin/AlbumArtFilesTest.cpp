@@ -354,8 +354,10 @@ TEST_F(AlbumArtFilesTest, CopiesOfProcessesThatNoLongerRunGoAtTheFirstCopy) {
   UtilStr path;
   ASSERT_TRUE(files.CopyToFile(
       reinterpret_cast<const char16_t*>(ServePicture(JpegLikeBytes(100), L"image/jpeg").c_str()), &path));
-  for (const std::wstring& name : endedCopies)
+  for (const std::wstring& name : endedCopies) {
     EXPECT_EQ(GetFileAttributesW((folder + name).c_str()), INVALID_FILE_ATTRIBUTES) << "stale copy stayed";
+    DeleteFileW((folder + name).c_str());
+  }
   for (const std::wstring& name : kept) {
     EXPECT_NE(GetFileAttributesW((folder + name).c_str()), INVALID_FILE_ATTRIBUTES)
         << "deleted another's file";
