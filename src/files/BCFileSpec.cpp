@@ -35,6 +35,10 @@ bool IsUrl(const char* text, int length) {
   return false;
 }
 
+bool StartsWithLongPathPrefix(const UtilStr& path) {
+  return path.mLength >= 4 && std::memcmp(path.mText, "\\\\?\\", 4) == 0;
+}
+
 // 0-based index of the last dot of the name, or -1.
 int LastDot(const char* name, int length) {
   for (int i = length - 1; i >= 0; --i) {
@@ -63,10 +67,10 @@ void BCFileSpec::Normalize() {
     UtilStr canonical;
     CanonicalPath(mPathName.mText, mPathName.mLength, &canonical);
     // Most paths are canonical already and keep their shared text.
-    if (canonical.mLength == mPathName.mLength &&
-        std::memcmp(canonical.mText, mPathName.mText, size_t(canonical.mLength)) == 0)
-      break;
-    mPathName = canonical;
+    if (canonical.mLength != mPathName.mLength ||
+        std::memcmp(canonical.mText, mPathName.mText, size_t(canonical.mLength)) != 0)
+      mPathName = canonical;
+    if (!StartsWithLongPathPrefix(mPathName)) break;
   }
   // A URL loses one trailing separator, as it always has; a path all of them,
   // since a UNC root with an empty share ends in two. The system's own
