@@ -187,11 +187,17 @@ void TrimComponentEnds(UtilStr* path) {
 
 bool LongPrefixedPath(const UtilStr& path, const char* currentFolder, UtilStr* destination) {
   if (IsNamespacePath(path.mText, path.mLength)) return false;
+  UtilStr plain;
+  if (!UnprefixedPath(path.mText, path.mLength, &plain)) plain = path;
   UtilStr folder;
   const int folderLength = currentFolder ? int(std::strlen(currentFolder)) : 0;
   if (!UnprefixedPath(currentFolder, folderLength, &folder)) folder.Assign(currentFolder, folderLength);
   UtilStr resolved;
-  if (!AbsolutePath(path, folder.mText, &resolved) || resolved.mLength == 0 ||
+  if (!AbsolutePath(plain, folder.mText, &resolved)) return false;
+  // Separators made backslashes may have formed a prefix of their own.
+  UtilStr mapped;
+  if (UnprefixedPath(resolved.mText, resolved.mLength, &mapped)) resolved = mapped;
+  if (!IsFullyQualifiedPath(resolved.mText, resolved.mLength) ||
       IsNamespacePath(resolved.mText, resolved.mLength))
     return false;
   TrimComponentEnds(&resolved);

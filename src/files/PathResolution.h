@@ -41,7 +41,7 @@ void TrimComponentEnds(UtilStr* path);
 
 // The text that names path's file under the long-path prefix: "\\?\X:\..."
 // for a drive path, "\\?\UNC\server\share\..." for a share, after a relative
-// path is joined to currentFolder (which may itself be prefixed) and the
+// path is joined to currentFolder (either may be prefixed already) and the
 // component ends are trimmed. False, with the destination unchanged, for a
 // path that cannot be qualified that way or lies in a system namespace.
 bool LongPrefixedPath(const UtilStr& path, const char* currentFolder, UtilStr* destination);

@@ -95,6 +95,10 @@ TEST(PathResolution, LongPrefixFollowsTheResolvedPath) {
       {"\\y", "\\\\srv\\share\\in", "\\\\?\\UNC\\srv\\share\\y"},
       {"x", "\\\\?\\C:\\dir", "\\\\?\\C:\\dir\\x"},
       {"x", "C:\\dir", "\\\\?\\C:\\dir\\x"},
+      {"\\\\?\\UNC\\srv\\share\\f", nullptr, "\\\\?\\UNC\\srv\\share\\f"},
+      {"\\\\?\\C:name", "C:\\dir", nullptr},
+      {"\\\\?/C:/a/../b", nullptr, "\\\\?\\C:\\b"},
+      {"\\\\?/", nullptr, nullptr},
       // One trailing dot of each folder, every trailing dot and space of the
       // last name; a name of only dots and spaces leaves its folder.
       {"C:\\a.\\b. \\c..\\name. . ", nullptr, "\\\\?\\C:\\a\\b. \\c.\\name"},
