@@ -12,9 +12,8 @@
 
 namespace {
 
-constexpr char kLongPathPrefix[] = "\\\\?\\";
-constexpr int kLongPathPrefixLength = 4;
-// A prefix needs room for itself, at least one unit and the terminating zero.
+// The shortest prefix needs room for itself, at least one unit and the
+// terminating zero.
 constexpr int kMinCapacityForPrefix = 6;
 // 2047 UTF-16 units of a current folder, each up to three UTF-8 bytes.
 constexpr int kCurrentFolderBytes = 2047 * 3 + 1;
@@ -36,8 +35,8 @@ bool IsUrl(const char* text, int length) {
   return false;
 }
 
-bool IsUnc(const char* text, int length) {
-  return length >= 2 && text[0] == '\\' && text[1] == '\\';
+bool StartsWithLongPathPrefix(const UtilStr& path) {
+  return path.mLength >= 4 && std::memcmp(path.mText, "\\\\?\\", 4) == 0;
 }
 
 // 0-based index of the last dot of the name, or -1.
@@ -53,39 +52,31 @@ int LastBackslash(const UtilStr& path) {
   return path.FindLastChar('\\', path.mLength) - 1;
 }
 
-// True when a prefix was removed.
-bool StripLongPathPrefix(UtilStr& path) {
-  const int before = path.mLength;
-  while (path.mLength >= kLongPathPrefixLength &&
-         std::memcmp(path.mText, kLongPathPrefix, kLongPathPrefixLength) == 0) {
-    const int length = path.mLength;
-    path.Replace(0, kLongPathPrefixLength, "", 0);
-    if (path.mLength == length) break;  // no memory for the shorter copy
-  }
-  return path.mLength != before;
-}
-
 }  // namespace
 
 void BCFileSpec::Normalize() {
-  bool url;
-  // Separators made backslashes may form a new prefix ("\\?/x"): strip again.
-  do {
-    StripLongPathPrefix(mPathName);
-    url = IsUrl(mPathName.mText, mPathName.mLength);
-    if (!url) {
-      UtilStr canonical;
-      CanonicalPath(mPathName.mText, mPathName.mLength, &canonical);
-      // Most paths are canonical already and keep their shared text.
-      if (canonical.mLength != mPathName.mLength ||
-          std::memcmp(canonical.mText, mPathName.mText, size_t(canonical.mLength)) != 0)
-        mPathName = canonical;
-    }
-  } while (!url && StripLongPathPrefix(mPathName));
+  bool url = false;
+  bool asWritten = false;
+  // Separators made backslashes may form a new prefix ("\\?/x"): map again.
+  for (;;) {
+    UtilStr plain;
+    if (UnprefixedPath(mPathName.mText, mPathName.mLength, &plain)) mPathName = plain;
+    asWritten = IsNamespacePath(mPathName.mText, mPathName.mLength);
+    url = !asWritten && IsUrl(mPathName.mText, mPathName.mLength);
+    if (asWritten || url) break;
+    UtilStr canonical;
+    CanonicalPath(mPathName.mText, mPathName.mLength, &canonical);
+    // Most paths are canonical already and keep their shared text.
+    if (canonical.mLength != mPathName.mLength ||
+        std::memcmp(canonical.mText, mPathName.mText, size_t(canonical.mLength)) != 0)
+      mPathName = canonical;
+    if (!StartsWithLongPathPrefix(mPathName)) break;
+  }
   // A URL loses one trailing separator, as it always has; a path all of them,
-  // since a UNC root with an empty share ends in two.
-  for (bool first = true;
-       (first || !url) && mPathName.mLength > 3 && IsSeparator(mPathName.mText[mPathName.mLength - 1]);
+  // since a UNC root with an empty share ends in two. The system's own
+  // namespaces keep theirs: "\\?\Volume{...}\" is a root.
+  for (bool first = true; !asWritten && (first || !url) && mPathName.mLength > 3 &&
+                          IsSeparator(mPathName.mText[mPathName.mLength - 1]);
        first = false) {
     const int before = mPathName.mLength;
     mPathName.Truncate(1);
@@ -135,28 +126,18 @@ int BCFileSpec::GetWidePath(char16_t* buffer, int capacity) const {
   buffer[0] = 0;
   if (mPathName.mLength == 0) return 0;
 
-  // The prefix stops the system from resolving the path, so only a fully
-  // qualified one gets it; one we cannot qualify goes without.
+  // The prefix stops the system from resolving the path, so only a path we
+  // could resolve ourselves gets it; any other goes as it is.
   const UtilStr* source = &mPathName;
-  UtilStr absolute;
-  int prefixLength = 0;
-  if (capacity >= kMinCapacityForPrefix && !IsUrl(mPathName.mText, mPathName.mLength) &&
-      !IsUnc(mPathName.mText, mPathName.mLength)) {
-    bool qualified = IsFullyQualifiedPath(mPathName.mText, mPathName.mLength);
-    if (!qualified) {
-      char currentFolder[kCurrentFolderBytes];
-      qualified = PlatformCurrentFolder(currentFolder, kCurrentFolderBytes) &&
-                  AbsolutePath(mPathName, currentFolder, &absolute) && absolute.mLength > 0;
-      if (qualified) source = &absolute;
-    }
-    if (qualified) {
-      for (int i = 0; i < kLongPathPrefixLength; ++i) buffer[i] = char16_t(kLongPathPrefix[i]);
-      prefixLength = kLongPathPrefixLength;
-    }
+  UtilStr prefixed;
+  if (capacity >= kMinCapacityForPrefix && !IsUrl(mPathName.mText, mPathName.mLength)) {
+    char currentFolder[kCurrentFolderBytes];
+    currentFolder[0] = 0;
+    if (!IsFullyQualifiedPath(mPathName.mText, mPathName.mLength))
+      PlatformCurrentFolder(currentFolder, kCurrentFolderBytes);
+    if (LongPrefixedPath(mPathName, currentFolder, &prefixed)) source = &prefixed;
   }
-  const int converted =
-      Utf8ToUtf16(source->mText, source->mLength, buffer + prefixLength, capacity - prefixLength - 1, true);
-  const int total = prefixLength + converted;
+  const int total = Utf8ToUtf16(source->mText, source->mLength, buffer, capacity - 1, true);
   // A path that fills the buffer may have been cut: it counts as not fitting.
   if (total >= capacity - 1) {
     buffer[0] = 0;

@@ -1,5 +1,7 @@
 // One file or folder of the local machine, kept as UTF-8 text in one
-// canonical form (backslashes; "." and ".." resolved below a root).
+// canonical form (backslashes; "." and ".." resolved below a root; no
+// long-path prefix, except on paths in the system's own namespaces such as
+// "\\?\Volume{...}\" and "\\.\", which are kept as written).
 #pragma once
 
 #include <cstdint>
@@ -38,9 +40,11 @@ class BCFileSpec : public BCObject {
   // destination.
   int32_t GetPath(UtilStr* destination) const;
   // Units written without the terminating zero; 0 when the path is empty or
-  // does not fit. Adds the long-path prefix to a drive path, after joining a
-  // relative one to the current folder; URLs, UNC paths and paths that
-  // cannot be qualified go without it, for the system to resolve.
+  // does not fit. A drive path gets the long-path prefix "\\?\", a share
+  // path "\\?\UNC\", after a relative one is joined to the current folder
+  // and the dots and spaces that Win32 drops are dropped; URLs, paths in the
+  // system's own namespaces and paths that cannot be qualified go as they
+  // are, for the system to resolve.
   int GetWidePath(char16_t* buffer, int capacity) const;
 
   // The name is the last component; the extension follows its last dot.

@@ -5,14 +5,17 @@
 
 #include <cwchar>
 #include <cwctype>
+#include <string>
 #include <utility>
 
-#include "platform/ComPtr.h"
 #include "platform/Win32Resources.h"
+#include "plugin/PictureUrlReader.h"
 
 namespace {
 
-constexpr ULONG kChunkBytes = 64 * 1024;
+constexpr wchar_t kPictureScheme[] = L"vnd.ms.wmhtml:";
+// Files are named kFilePrefix, the making process's id, '-', a serial and
+// the extension.
 constexpr wchar_t kFilePrefix[] = L"Lumatide Art ";
 constexpr wchar_t kDefaultExtension[] = L".jpg";
 constexpr size_t kLongestExtension = 4;
@@ -91,20 +94,45 @@ class NewFile {
   bool mKept = false;
 };
 
-// Copies the whole stream; false when it fails, is empty or is too large.
-bool CopyStream(IStream& stream, NewFile& file) {
-  std::string chunk(kChunkBytes, '\0');
-  uint64_t total = 0;
-  for (;;) {
-    ULONG read = 0;
-    const HRESULT result = stream.Read(chunk.data(), kChunkBytes, &read);
-    if (FAILED(result) || read > kChunkBytes) return false;
-    total += read;
-    if (total > AlbumArtFiles::kMaxPictureBytes) return false;
-    if (read > 0 && !file.Write(chunk.data(), read)) return false;
-    if (result == S_FALSE || read == 0) break;
-  }
-  return total > 0;
+bool IsPlayerPictureUrl(const wchar_t* url) {
+  const size_t length = std::wcslen(kPictureScheme);
+  return std::wcslen(url) >= length && _wcsnicmp(url, kPictureScheme, length) == 0;
+}
+
+// The id of the process that made a file of ours, from its name.
+bool MakerOf(const wchar_t* name, DWORD* processId) {
+  const size_t prefixLength = std::wcslen(kFilePrefix);
+  if (std::wcsncmp(name, kFilePrefix, prefixLength) != 0) return false;
+  const wchar_t* digits = name + prefixLength;
+  const wchar_t* end = digits;
+  uint64_t id = 0;
+  while (*end >= L'0' && *end <= L'9' && id <= MAXDWORD) id = id * 10 + uint64_t(*end++ - L'0');
+  if (end == digits || *end != L'-' || id > MAXDWORD) return false;
+  *processId = DWORD(id);
+  return true;
+}
+
+// A process we may not open runs; only an id that names no process, or a
+// process that has ended, is gone.
+bool ProcessRuns(DWORD processId) {
+  const UniqueKernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+  if (!process) return GetLastError() != ERROR_INVALID_PARAMETER;
+  DWORD exitCode = 0;
+  return !GetExitCodeProcess(process.Get(), &exitCode) || exitCode == STILL_ACTIVE;
+}
+
+// A player that was killed never deleted its files.
+void DeleteFilesOfEndedProcesses(const std::wstring& folder) {
+  WIN32_FIND_DATAW found;
+  const UniqueFindHandle search(FindFirstFileW((folder + kFilePrefix + L"*").c_str(), &found));
+  if (!search) return;
+  do {
+    DWORD maker = 0;
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || !MakerOf(found.cFileName, &maker) ||
+        maker == GetCurrentProcessId() || ProcessRuns(maker))
+      continue;
+    DeleteFileW((folder + found.cFileName).c_str());
+  } while (FindNextFileW(search.Get(), &found));
 }
 
 // A file still open elsewhere stays, to be tried again next time.
@@ -121,19 +149,38 @@ AlbumArtFiles::~AlbumArtFiles() {
 bool AlbumArtFiles::CopyToFile(const char16_t* url, UtilStr* path) {
   if (!url || !path) return false;
   const auto* wideUrl = reinterpret_cast<const wchar_t*>(url);
-  ComPtr<IStream> stream;
-  if (FAILED(URLOpenBlockingStreamW(nullptr, wideUrl, stream.Put(), 0, nullptr)) || !stream) return false;
+  if (!IsPlayerPictureUrl(wideUrl)) return false;
+  // The player announces the same item again and again; each read may cost
+  // the player's thread its whole wait.
+  for (const OwnedFile& file : mFiles) {
+    if (file.url == wideUrl && GetFileAttributesW(file.widePath.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      path->Assign(file.utf8Path.data(), int(file.utf8Path.size()));
+      return true;
+    }
+  }
+  if (mFailedUrl == wideUrl) return false;
+  mFailedUrl = wideUrl;
 
+  std::string bytes;
+  if (!ReadPictureUrl(wideUrl, kReadWaitMilliseconds, kMaxPictureBytes, &bytes)) return false;
   const std::wstring folder = TemporaryFolder();
   if (folder.empty()) return false;
+  if (!mSweptEndedProcesses) {
+    mSweptEndedProcesses = true;
+    DeleteFilesOfEndedProcesses(folder);
+  }
   NewFile file;
-  if (!file.Create(folder, ExtensionOf(wideUrl), &mSerial) || !CopyStream(*stream.Get(), file)) return false;
+  if (!file.Create(folder, ExtensionOf(wideUrl), &mSerial) ||
+      !file.Write(bytes.data(), static_cast<ULONG>(bytes.size())))
+    return false;
 
   UtilStr utf8Path;
   utf8Path.AppendWide(reinterpret_cast<const char16_t*>(file.Path().c_str()));
   if (utf8Path.mLength == 0) return false;
-  mFiles.push_back({file.Path(), std::string(utf8Path.mText, static_cast<size_t>(utf8Path.mLength))});
+  mFiles.push_back(
+      {wideUrl, file.Path(), std::string(utf8Path.mText, static_cast<size_t>(utf8Path.mLength))});
   file.Keep();
+  mFailedUrl.clear();
   path->Assign(utf8Path.mText, utf8Path.mLength);
   return true;
 }

@@ -74,6 +74,21 @@ bool IsUrl(const std::u16string& text) {
   return false;
 }
 
+// The player serves its embedded pictures from inside its own process under
+// this scheme. Reading any other would reach out to the network, or hand the
+// user's credentials to a host, on the player's thread.
+bool IsPlayerPictureUrl(const std::u16string& text) {
+  constexpr char16_t kScheme[] = u"vnd.ms.wmhtml:";
+  constexpr size_t kSchemeLength = std::size(kScheme) - 1;
+  if (text.size() < kSchemeLength) return false;
+  for (size_t i = 0; i < kSchemeLength; ++i) {
+    char16_t unit = text[i];
+    if (unit >= u'A' && unit <= u'Z') unit = char16_t(unit - u'A' + u'a');
+    if (unit != kScheme[i]) return false;
+  }
+  return true;
+}
+
 bool CanNameArtFile(const UtilStr& collectionId) {
   if (collectionId.mLength < kShortestCollectionId) return false;
   for (int i = 0; i < collectionId.mLength; ++i) {
@@ -120,10 +135,10 @@ void TrackRecords::TakeEmbeddedPicture(MediaItem& media, PictureCopier& copier) 
   std::u16string pictureUrl;
   if (!media.GetPictureUrl(&pictureUrl)) return;
   UtilStr path;
-  // The player serves its embedded pictures inside its own process: no
-  // engine could open such a URL as a file.
+  // No engine could open the player's picture URL as a file; a URL of any
+  // other scheme is left for the folder search.
   if (IsUrl(pictureUrl)) {
-    if (!copier.CopyToFile(pictureUrl.c_str(), &path)) return;
+    if (!IsPlayerPictureUrl(pictureUrl) || !copier.CopyToFile(pictureUrl.c_str(), &path)) return;
   } else {
     path.AppendWide(pictureUrl.c_str());
   }

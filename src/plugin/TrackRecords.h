@@ -56,7 +56,8 @@ class TrackRecords {
   TrackRecords& operator=(const TrackRecords&) = delete;
 
   // Rebuilds both records from the media, or empties them when it is null.
-  // A picture URL that is not a local path is read through copier.
+  // Only the player's own picture URLs are read, through copier; a picture
+  // under any other URL counts as none.
   void Update(MediaItem* media, FileProbe& probe, PictureCopier& copier);
   // Texts shorter than 5 bytes mean no picture.
   void SetAlbumArt(const UtilStr& path);

@@ -1,8 +1,8 @@
 // Path text operations on arbitrary bytes: the first byte picks a capacity
 // and a split, the rest is a base path and a child text. Nothing may be
 // written past a wide buffer, walking up to the parent always ends,
-// resolving a resolved path changes nothing, and ".." never climbs above
-// the root.
+// resolving a resolved path changes nothing, ".." never climbs above the
+// root, and a long-path prefix always maps back to a plain path.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +52,17 @@ void CheckResolution(const UtilStr& text) {
     if (PathRootLength(text.mText, text.mLength) == 0) Check(std::memcmp(absolute.mText, "C:\\", 3) == 0);
     UtilStr again;
     Check(AbsolutePath(absolute, kCurrentFolder, &again) && SameText(absolute, again));
+  }
+
+  // A prefixed path is always a drive or share path that maps back to a
+  // plain, fully qualified one.
+  UtilStr prefixed;
+  if (LongPrefixedPath(text, kCurrentFolder, &prefixed)) {
+    Check(prefixed.mLength >= 4 && std::memcmp(prefixed.mText, "\\\\?\\", 4) == 0);
+    Check(!IsNamespacePath(prefixed.mText, prefixed.mLength));
+    UtilStr plain;
+    Check(UnprefixedPath(prefixed.mText, prefixed.mLength, &plain));
+    Check(PathRootLength(plain.mText, plain.mLength) >= 2);
   }
 }
 

@@ -72,6 +72,14 @@ TEST(FileSpecPath, CanonicalFormNamesAndExtensions) {
       {"ab/", "ab\\", "", "", ""},
       {"\\\\srv\\\\", "\\\\srv", "srv", "srv", ""},
       {"\\\\?/C:/a", "C:\\a", "a", "a", ""},
+      // Long-path forms of drive and share paths are stored plain; the
+      // system's own namespaces stay as written, root separator and all.
+      {"\\\\?\\UNC\\srv\\share\\a.txt", "\\\\srv\\share\\a.txt", "a", "a.txt", "txt"},
+      {"\\\\?\\unc\\srv\\share\\", "\\\\srv\\share", "share", "share", ""},
+      {"\\\\?\\UNC\\?\\C:\\x", "C:\\x", "x", "x", ""},
+      {"\\\\?\\Volume{d3c5}\\Music\\a.mp3", "\\\\?\\Volume{d3c5}\\Music\\a.mp3", "a", "a.mp3", "mp3"},
+      {"\\\\?\\Volume{d3c5}\\", "\\\\?\\Volume{d3c5}\\", "", "", ""},
+      {"\\\\.\\pipe\\x\\..\\y", "\\\\.\\pipe\\x\\..\\y", "y", "y", ""},
       {"C:\\a\\.hidden", "C:\\a\\.hidden", "", ".hidden", "hidden"},
       {"", "", "", "", ""},
   };
@@ -202,7 +210,16 @@ TEST(FileSpecPath, WidePathPrefixRules) {
   };
   const Case cases[] = {
       {"C:\\a", 1024, u"\\\\?\\C:\\a"},
-      {"\\\\server\\share\\f", 1024, u"\\\\server\\share\\f"},
+      {"\\\\server\\share\\f", 1024, u"\\\\?\\UNC\\server\\share\\f"},
+      {"\\\\?\\UNC\\server\\share\\f", 1024, u"\\\\?\\UNC\\server\\share\\f"},
+      {"\\\\server\\share\\f", 24, u"\\\\?\\UNC\\server\\share\\f"},
+      {"\\\\server\\share\\f", 23, u""},
+      {"\\\\?\\Volume{d3c5}\\a", 1024, u"\\\\?\\Volume{d3c5}\\a"},
+      {"\\\\.\\C:\\a", 1024, u"\\\\.\\C:\\a"},
+      // Win32 drops these before the file system sees the name; the prefix
+      // would keep them and name another file.
+      {"C:\\dir.\\sub \\name. .", 1024, u"\\\\?\\C:\\dir\\sub \\name"},
+      {"\\\\srv\\share\\a.\\b ", 1024, u"\\\\?\\UNC\\srv\\share\\a\\b"},
       {"http://host/x", 1024, u"http://host/x"},
       {"file.v2://x", 1024, u"file.v2://x"},
       {"x:/\\y", 1024, u"\\\\?\\x:\\y"},

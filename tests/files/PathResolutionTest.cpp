@@ -80,4 +80,71 @@ TEST(PathResolution, AbsolutePathJoinsTheCurrentFolder) {
   }
 }
 
+TEST(PathResolution, LongPrefixFollowsTheResolvedPath) {
+  const struct {
+    const char* path;
+    const char* currentFolder;
+    const char* expected;  // null: goes without a prefix
+  } cases[] = {
+      {"C:\\a", nullptr, "\\\\?\\C:\\a"},
+      {"\\\\srv\\share\\f", nullptr, "\\\\?\\UNC\\srv\\share\\f"},
+      {"\\\\srv", nullptr, "\\\\?\\UNC\\srv"},
+      // Relative paths take the form of the folder they land in.
+      {"x\\y", "\\\\srv\\share\\in", "\\\\?\\UNC\\srv\\share\\in\\x\\y"},
+      {"..\\..\\y", "\\\\?\\UNC\\srv\\share\\in", "\\\\?\\UNC\\srv\\share\\y"},
+      {"\\y", "\\\\srv\\share\\in", "\\\\?\\UNC\\srv\\share\\y"},
+      {"x", "\\\\?\\C:\\dir", "\\\\?\\C:\\dir\\x"},
+      {"x", "C:\\dir", "\\\\?\\C:\\dir\\x"},
+      {"\\\\?\\UNC\\srv\\share\\f", nullptr, "\\\\?\\UNC\\srv\\share\\f"},
+      {"\\\\?\\C:name", "C:\\dir", nullptr},
+      {"\\\\?/C:/a/../b", nullptr, "\\\\?\\C:\\b"},
+      {"\\\\?/", nullptr, nullptr},
+      // One trailing dot of each folder, every trailing dot and space of the
+      // last name; a name of only dots and spaces leaves its folder.
+      {"C:\\a.\\b. \\c..\\name. . ", nullptr, "\\\\?\\C:\\a\\b. \\c.\\name"},
+      {"C:\\a\\ . ", nullptr, "\\\\?\\C:\\a\\"},
+      {"name...", "\\\\srv\\share", "\\\\?\\UNC\\srv\\share\\name"},
+      {"C:\\...", nullptr, "\\\\?\\C:\\"},
+      // The system's own namespaces, and what cannot be qualified here.
+      {"\\\\?\\Volume{d3c5}\\x", nullptr, nullptr},
+      {"\\\\.\\pipe\\x", nullptr, nullptr},
+      {"x", "\\\\.\\dev\\dir", nullptr},
+      {"x", "\\\\?\\Volume{d3c5}\\dir", nullptr},
+      {"C:x", "C:\\a", nullptr},
+      {"x", "relative", nullptr},
+      {"x", nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    UtilStr out("unchanged");
+    const bool prefixed = LongPrefixedPath(UtilStr(c.path), c.currentFolder, &out);
+    const std::string where = std::string(c.path) + " in " + (c.currentFolder ? c.currentFolder : "(none)");
+    EXPECT_EQ(prefixed, c.expected != nullptr) << where;
+    EXPECT_STREQ(out.mText, c.expected ? c.expected : "unchanged") << where;
+  }
+}
+
+TEST(PathResolution, LongPathFormsMapBackToPlainPaths) {
+  const struct {
+    const char* input;
+    const char* expected;  // null: nothing to map
+  } cases[] = {
+      {"\\\\?\\C:\\a", "C:\\a"},
+      {"\\\\?\\UNC\\srv\\share\\a", "\\\\srv\\share\\a"},
+      {"\\\\?\\Unc\\srv", "\\\\srv"},
+      {"\\\\?\\UNC", "\\\\"},
+      {"\\\\?\\UNC\\?\\UNC\\srv\\s", "\\\\srv\\s"},
+      {"\\\\?\\", ""},
+      {"\\\\?\\UNCLE\\x", nullptr},
+      {"\\\\?\\Volume{d3c5}\\a", nullptr},
+      {"\\\\.\\C:\\a", nullptr},
+      {"\\\\srv\\share", nullptr},
+      {"C:\\a", nullptr},
+  };
+  for (const auto& c : cases) {
+    UtilStr out("unchanged");
+    EXPECT_EQ(UnprefixedPath(c.input, int(std::strlen(c.input)), &out), c.expected != nullptr) << c.input;
+    EXPECT_STREQ(out.mText, c.expected ? c.expected : "unchanged") << c.input;
+  }
+}
+
 }  // namespace

@@ -21,6 +21,7 @@ constexpr wchar_t kExtension[] = L".jpg";
 struct ServedPicture {
   std::string bytes;
   std::wstring mimeType;
+  bool stalls = false;
 };
 
 // Shared by the handler's objects, which urlmon may use on any thread.
@@ -29,6 +30,7 @@ struct PictureTable {
   std::map<std::wstring, ServedPicture> pictures;  // by upper-case braced GUID
   std::vector<std::wstring> cacheFiles;
   unsigned cacheSerial = 0;
+  long requests = 0;
 };
 
 PictureTable& Table() {
@@ -127,6 +129,7 @@ class PictureProtocol final : public IInternetProtocol {
     std::wstring mimeType;
     {
       std::lock_guard<std::mutex> guard(table.lock);
+      ++table.requests;
       const auto found = table.pictures.find(GuidOf(url));
       if (found == table.pictures.end()) {
         sink->ReportResult(INET_E_RESOURCE_NOT_FOUND, 0, nullptr);
@@ -134,6 +137,19 @@ class PictureProtocol final : public IInternetProtocol {
       }
       mBytes = found->second.bytes;
       mimeType = found->second.mimeType;
+      mStalls = found->second.stalls;
+    }
+    if (mStalls) {
+      // What a slow server does: some data, perhaps, then silence until
+      // the binding gives up.
+      mSink.Reset(sink);
+      sink->AddRef();
+      sink->ReportProgress(BINDSTATUS_VERIFIEDMIMETYPEAVAILABLE, mimeType.c_str());
+      if (!mBytes.empty()) {
+        const auto size = static_cast<ULONG>(mBytes.size());
+        sink->ReportData(BSCF_FIRSTDATANOTIFICATION, size, 0);
+      }
+      return E_PENDING;
     }
     DWORD bindFlags = 0;
     BINDINFO info{};
@@ -155,8 +171,14 @@ class PictureProtocol final : public IInternetProtocol {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE Continue(PROTOCOLDATA*) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE Abort(HRESULT, DWORD) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE Terminate(DWORD) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Abort(HRESULT reason, DWORD) override {
+    if (mSink) mSink->ReportResult(reason, 0, nullptr);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Terminate(DWORD) override {
+    mSink.Reset();
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE Suspend() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE Resume() override { return E_NOTIMPL; }
 
@@ -167,7 +189,8 @@ class PictureProtocol final : public IInternetProtocol {
     std::copy_n(mBytes.data() + mPosition, count, static_cast<char*>(buffer));
     mPosition += count;
     if (read != nullptr) *read = static_cast<ULONG>(count);
-    return count > 0 ? S_OK : S_FALSE;
+    if (count > 0) return S_OK;
+    return mStalls ? E_PENDING : S_FALSE;
   }
   HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER, DWORD, ULARGE_INTEGER*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE LockRequest(DWORD) override { return S_OK; }
@@ -179,6 +202,8 @@ class PictureProtocol final : public IInternetProtocol {
   LONG mRefCount = 1;
   std::string mBytes;
   size_t mPosition = 0;
+  bool mStalls = false;
+  ComPtr<IInternetProtocolSink> mSink;
 };
 
 class PictureProtocolFactory final : public IClassFactory {
@@ -238,18 +263,38 @@ std::wstring UnservedPictureUrl() {
   return UrlFor(NewGuidText());
 }
 
-PictureNamespace::PictureNamespace() {
+std::wstring ServeStalledPicture(std::string firstBytes, std::wstring mimeType) {
+  const std::wstring guid = NewGuidText();
+  PictureTable& table = Table();
+  std::lock_guard<std::mutex> guard(table.lock);
+  table.pictures[Upper(guid)] = ServedPicture{std::move(firstBytes), std::move(mimeType), true};
+  return UrlFor(guid);
+}
+
+long PictureRequestCount() {
+  PictureTable& table = Table();
+  std::lock_guard<std::mutex> guard(table.lock);
+  return table.requests;
+}
+
+PictureNamespace::PictureNamespace(std::vector<std::wstring> alsoAnswered) {
   ComPtr<IInternetSession> session;
   if (FAILED(CoInternetGetSession(0, session.Put(), 0)) || !session) return;
-  mRegistered =
-      SUCCEEDED(session->RegisterNameSpace(&gFactory, kHandlerClassId, kPictureScheme, 0, nullptr, 0));
+  alsoAnswered.insert(alsoAnswered.begin(), kPictureScheme);
+  mRegistered = true;
+  for (const std::wstring& scheme : alsoAnswered) {
+    if (FAILED(session->RegisterNameSpace(&gFactory, kHandlerClassId, scheme.c_str(), 0, nullptr, 0))) {
+      mRegistered = false;
+      break;
+    }
+    mSchemes.push_back(scheme);
+  }
 }
 
 PictureNamespace::~PictureNamespace() {
-  if (mRegistered) {
-    ComPtr<IInternetSession> session;
-    if (SUCCEEDED(CoInternetGetSession(0, session.Put(), 0)) && session)
-      session->UnregisterNameSpace(&gFactory, kPictureScheme);
+  ComPtr<IInternetSession> session;
+  if (!mSchemes.empty() && SUCCEEDED(CoInternetGetSession(0, session.Put(), 0)) && session) {
+    for (const std::wstring& scheme : mSchemes) session->UnregisterNameSpace(&gFactory, scheme.c_str());
   }
   PictureTable& table = Table();
   std::lock_guard<std::mutex> guard(table.lock);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace player_sim {
 
@@ -17,12 +18,20 @@ std::wstring ServePicture(std::string bytes, std::wstring mimeType);
 std::wstring ServePictureFile(const std::wstring& path, std::wstring mimeType);
 // A well-formed picture URL that names no picture.
 std::wstring UnservedPictureUrl();
+// A picture URL whose stream delivers firstBytes and then nothing more, and
+// never ends, like a server that stopped answering; only an abort ends it.
+std::wstring ServeStalledPicture(std::string firstBytes, std::wstring mimeType);
+// Requests that reached the handler in this process, for any scheme it
+// answers, served or not.
+long PictureRequestCount();
 
 // The namespace handler, registered for this process while the object
-// lives. COM must be initialised on the thread.
+// lives. COM must be initialised on the thread. alsoAnswered lists more
+// schemes ("http", "file") to take over, so a test sees every request for
+// them here and none leaves the process; they serve nothing.
 class PictureNamespace {
  public:
-  PictureNamespace();
+  explicit PictureNamespace(std::vector<std::wstring> alsoAnswered = {});
   ~PictureNamespace();
   PictureNamespace(const PictureNamespace&) = delete;
   PictureNamespace& operator=(const PictureNamespace&) = delete;
@@ -31,6 +40,7 @@ class PictureNamespace {
 
  private:
   bool mRegistered = false;
+  std::vector<std::wstring> mSchemes;
 };
 
 }  // namespace player_sim
