@@ -19,3 +19,11 @@ foreach(lang C CXX)
   set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qD <TARGET> <LINK_FLAGS> <OBJECTS>")
   set(CMAKE_${lang}_ARCHIVE_FINISH "<CMAKE_RANLIB> -D <TARGET>")
 endforeach()
+
+# Tools that write the time they run (widl into the type library) run at one fixed moment instead,
+# the same for every build, clean or incremental: BC_FIXED_TIME <tool> <arguments>...
+find_program(BC_FAKETIME faketime)
+if(NOT BC_FAKETIME)
+  message(FATAL_ERROR "faketime not found (Debian package faketime): scripts/setup.sh installs it")
+endif()
+set(BC_FIXED_TIME env TZ=UTC ${BC_FAKETIME} "2000-01-01 00:00:00")
