@@ -15,6 +15,9 @@ set(BC_SIGN_TOOL "" CACHE FILEPATH "Signing script run on each file to sign; emp
 # The template sees @BC_MSI_VERSION@, @BC_MSI_UPGRADE_CODE@, @BC_MSI_PRODUCT_CODE@ and the caller's
 # variables. FILES, relative to SOURCE_DIR, are what the package holds: wixl takes a File's Source
 # only relative to its working folder, a copy of them. SIGN names those signed before packing.
+# The recipe <name>.pack.cmake beside the configured template builds the package; run as
+# cmake [-DOUTPUT=<msi>] [-DSTAGE=<folder>] [-DSIGN_TOOL=<script>] -P <recipe> it packs the same
+# files elsewhere or signed.
 function(bc_add_msi target)
   cmake_parse_arguments(ARG "" "TEMPLATE;OUTPUT;VERSION;UPGRADE_CODE;SOURCE_DIR" "FILES;SIGN;DEPENDS" ${ARGN})
   set(BC_MSI_VERSION ${ARG_VERSION})
@@ -29,18 +32,36 @@ function(bc_add_msi target)
   foreach(file IN LISTS ARG_FILES)
     list(APPEND inputs ${ARG_SOURCE_DIR}/${file})
   endforeach()
-  list(JOIN ARG_FILES "," files)
-  list(JOIN ARG_SIGN "," sign_files)
+  set(recipe ${CMAKE_CURRENT_BINARY_DIR}/${name}.pack.cmake)
+  file(GENERATE OUTPUT ${recipe} CONTENT "\
+cmake_policy(VERSION 3.25)
+set(WIXL [[${BC_WIXL}]])
+set(WXS [[${wxs}]])
+set(ARCH ${BC_MSI_ARCH})
+set(SOURCE_DIR [[${ARG_SOURCE_DIR}]])
+set(FILES [[${ARG_FILES}]])
+set(SIGN_FILES [[${ARG_SIGN}]])
+set(UPGRADE_CODE ${ARG_UPGRADE_CODE})
+set(SOURCE_TREE [[${PROJECT_SOURCE_DIR}]])
+if(NOT DEFINED OUTPUT)
+  set(OUTPUT [[${ARG_OUTPUT}]])
+endif()
+if(NOT DEFINED STAGE)
+  set(STAGE [[${CMAKE_CURRENT_BINARY_DIR}/${name}.stage]])
+endif()
+if(NOT DEFINED SIGN_TOOL)
+  set(SIGN_TOOL [[${BC_SIGN_TOOL}]])
+endif()
+include([[${PROJECT_SOURCE_DIR}/cmake/RunWixl.cmake]])
+")
   add_custom_command(OUTPUT ${ARG_OUTPUT}
-    COMMAND ${CMAKE_COMMAND} -DWIXL=${BC_WIXL} -DWXS=${wxs} -DARCH=${BC_MSI_ARCH} -DOUTPUT=${ARG_OUTPUT}
-            -DSTAGE=${CMAKE_CURRENT_BINARY_DIR}/${name}.stage -DSOURCE_DIR=${ARG_SOURCE_DIR} -DFILES=${files}
-            -DSIGN_FILES=${sign_files} -DSIGN_TOOL=${BC_SIGN_TOOL} -DUPGRADE_CODE=${ARG_UPGRADE_CODE}
-            -DSOURCE_TREE=${PROJECT_SOURCE_DIR} -P ${PROJECT_SOURCE_DIR}/cmake/RunWixl.cmake
-    DEPENDS ${wxs} ${inputs} ${PROJECT_SOURCE_DIR}/cmake/RunWixl.cmake
+    COMMAND ${CMAKE_COMMAND} -P ${recipe}
+    DEPENDS ${recipe} ${wxs} ${inputs} ${PROJECT_SOURCE_DIR}/cmake/RunWixl.cmake
             ${PROJECT_SOURCE_DIR}/cmake/msi-package-code.py ${ARG_DEPENDS}
     COMMENT "Windows Installer package ${name}"
     VERBATIM)
   add_custom_target(${target} DEPENDS ${ARG_OUTPUT})
+  set_target_properties(${target} PROPERTIES BC_MSI_RECIPE ${recipe})
 endfunction()
 
 # The three fixed ids of the plug-in, BC_WMP_CLSID, IBC_WMP_IID and BC_WMPLIB_LIBID, read from the

@@ -27,3 +27,12 @@ if(NOT BC_FAKETIME)
   message(FATAL_ERROR "faketime not found (Debian package faketime): scripts/setup.sh installs it")
 endif()
 set(BC_FIXED_TIME env TZ=UTC ${BC_FAKETIME} "2000-01-01 00:00:00")
+
+# bc_signable_module(<target>): a module we ship is padded and checksummed as signing leaves it, so
+# removing its signature gives back these very bytes (see pe-finish.py).
+find_program(BC_PYTHON python3 REQUIRED)
+function(bc_signable_module target)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${BC_PYTHON} ${PROJECT_SOURCE_DIR}/cmake/pe-finish.py $<TARGET_FILE:${target}>
+    VERBATIM)
+endfunction()

@@ -1,6 +1,5 @@
-# cmake -DWIXL=<wixl> -DWXS=<file.wxs> -DARCH=<x64|x86> -DOUTPUT=<file.msi> -DSTAGE=<folder>
-#       -DSOURCE_DIR=<folder> -DFILES=<a,b/c> [-DSIGN_FILES=<a>] [-DSIGN_TOOL=<sign.sh>]
-#       -DUPGRADE_CODE=<guid> -DSOURCE_TREE=<repository> -P RunWixl.cmake
+# Run through a package's recipe (see bc_add_msi), which sets WIXL, WXS, ARCH, SOURCE_DIR, FILES,
+# SIGN_FILES, UPGRADE_CODE, SOURCE_TREE, OUTPUT, STAGE and SIGN_TOOL.
 # Builds one package from copies of its files in STAGE, signing the listed ones first and the
 # package last when SIGN_TOOL is given, and moves it to OUTPUT only when all of that succeeded.
 # The same files give the same package bytes: the files' dates, the package's summary dates and the
@@ -30,8 +29,6 @@ execute_process(COMMAND date -u -d @${epoch} "+%Y-%m-%d %H:%M:%S" OUTPUT_VARIABL
                 OUTPUT_STRIP_TRAILING_WHITESPACE)
 
 file(REMOVE_RECURSE ${STAGE})
-string(REPLACE "," ";" FILES "${FILES}")
-string(REPLACE "," ";" SIGN_FILES "${SIGN_FILES}")
 set(staged)
 foreach(name IN LISTS FILES)
   get_filename_component(folder ${STAGE}/${name} DIRECTORY)

@@ -27,12 +27,12 @@ usage() {
   exit 2
 }
 
-clean=0 modules=0 trees=build/package- out=$root/build/packages
+clean=0 modules=0 trees=$root/build/package- out=$root/build/packages
 while (($#)); do
   case $1 in
     --clean) clean=1 ;;
     --modules) modules=1 ;;
-    --trees) (($# > 1)) || usage; trees=$2; shift ;;
+    --trees) (($# > 1)) || usage; trees=$(realpath -m -- "$2"); shift ;;
     --out) (($# > 1)) || usage; out=$(realpath -m -- "$2"); shift ;;
     *) usage ;;
   esac
@@ -58,11 +58,11 @@ for preset in "${presets[@]}"; do
   # Made anew on every run, so each package is packed (and signed) as this run asks.
   rm -rf "$tree/packages"
   cmake --preset "$preset" -B "$tree" -DCMAKE_BUILD_TYPE=Release -DBC_BUILD_TESTS=OFF \
-    -DBC_PACKAGE_DIR="$root/$tree/packages" -DBC_SIGN_TOOL="$sign_tool" >/dev/null
+    -DBC_PACKAGE_DIR="$tree/packages" -DBC_SIGN_TOOL="$sign_tool" >/dev/null
   cmake --build "$tree" -j2 --target packages >/dev/null
-  built+=("$root/$tree"/packages/*.msi)
+  built+=("$tree"/packages/*.msi)
   if ((modules)); then
-    built+=("$root/$tree"/packaging/*.stage/*.dll)
+    built+=("$tree"/packaging/*.stage/*.dll)
   fi
 done
 

@@ -48,14 +48,15 @@ check_certificate() {
   grep -q 'BEGIN CERTIFICATE' "$work/certificate.pem" || die "$pfx: holds no certificate for its key"
   local subject usage
   subject=$(openssl x509 -in "$work/certificate.pem" -noout -subject -nameopt oneline)
-  usage=$(openssl x509 -in "$work/certificate.pem" -noout -ext extendedKeyUsage 2>/dev/null || true)
-  [[ $usage == *"Code Signing"* ]] || die "$subject: not a code-signing certificate (extended key usage: ${usage#*$'\n'})"
+  subject="certificate \"${subject#subject=}\""
+  usage=$(openssl x509 -in "$work/certificate.pem" -noout -ext extendedKeyUsage 2>/dev/null | tail -n +2 | xargs)
+  [[ $usage == *"Code Signing"* ]] || die "$subject: not for code signing (extended key usage: ${usage:-none})"
   openssl x509 -in "$work/certificate.pem" -noout -checkend 0 >/dev/null ||
     die "$subject: expired ($(openssl x509 -in "$work/certificate.pem" -noout -enddate))"
   local not_before
   not_before=$(openssl x509 -in "$work/certificate.pem" -noout -startdate)
   (($(date -d "${not_before#notBefore=}" +%s) <= $(date +%s))) || die "$subject: not valid yet ($not_before)"
-  echo "sign: certificate $subject"
+  echo "sign: $subject"
 }
 
 check_certificate
