@@ -42,9 +42,8 @@ pkcs12() {
 check_certificate() {
   pkcs12 -nokeys -clcerts -out "$work/certificate.pem" ||
     die "$pfx: cannot be opened (wrong password, or not a PKCS#12 file)"
-  pkcs12 -nocerts -nodes -out "$work/key.pem" && grep -q 'PRIVATE KEY' "$work/key.pem" ||
-    die "$pfx: holds no private key"
-  rm -f "$work/key.pem"
+  # The key only passes through a pipe.
+  (($(pkcs12 -nocerts -nodes | grep -c 'PRIVATE KEY') > 0)) || die "$pfx: holds no private key"
   grep -q 'BEGIN CERTIFICATE' "$work/certificate.pem" || die "$pfx: holds no certificate for its key"
   local subject usage
   subject=$(openssl x509 -in "$work/certificate.pem" -noout -subject -nameopt oneline)
