@@ -26,7 +26,7 @@ find_program(BC_FAKETIME faketime)
 if(NOT BC_FAKETIME)
   message(FATAL_ERROR "faketime not found (Debian package faketime): scripts/setup.sh installs it")
 endif()
-set(BC_FIXED_TIME env TZ=UTC ${BC_FAKETIME} "2000-01-01 00:00:00")
+set(BC_FIXED_TIME env TZ=UTC ${BC_FAKETIME} -f "2000-01-01 00:00:00")
 
 # bc_signable_module(<target>): a module we ship is padded and checksummed as signing leaves it, so
 # removing its signature gives back these very bytes (see pe-finish.py).

@@ -46,7 +46,7 @@ bc_run(touch -d @${epoch} ${staged})
 # wixl exits with 0 even when it could not write the package: the package's presence is the result.
 get_filename_component(name ${OUTPUT} NAME)
 set(package ${STAGE}/${name})
-execute_process(COMMAND env TZ=UTC faketime "${when}" ${WIXL} -a ${ARCH} -o ${package} ${WXS}
+execute_process(COMMAND env TZ=UTC faketime -f "${when}" ${WIXL} -a ${ARCH} -o ${package} ${WXS}
                 WORKING_DIRECTORY ${STAGE} RESULT_VARIABLE result)
 if(NOT result EQUAL 0 OR NOT EXISTS ${package})
   message(FATAL_ERROR "wixl could not build ${OUTPUT}")
