@@ -1,24 +1,75 @@
 #!/usr/bin/env bash
-# Builds the two Windows Installer packages into build/packages/: the plug-in
+# Builds the Windows Installer packages into build/packages/: the plug-in
 # (Lumatide-Plugin-<version>-x64.msi) and the sample engine installed as the
 # product (Lumatide-SampleEngine-<version>-x64.msi), from a Release tree of
-# their own in build/package-win64.
+# their own per processor (build/package-win64).
 #
-# usage: scripts/package.sh
+# Signed when LUMATIDE_SIGN_PFX names a PKCS#12 certificate (password in
+# LUMATIDE_SIGN_PASSWORD, optional LUMATIDE_SIGN_TIMESTAMP_URL; see
+# scripts/sign.sh): each module is signed before it goes into its package,
+# then the package. Everything is built and signed in the build trees; the
+# packages reach the output folder only when all of it succeeded.
+#
+# usage: scripts/package.sh [--clean] [--modules] [--trees PREFIX] [--out FOLDER]
+#   --clean          build the trees from scratch
+#   --modules        put the packaged modules (signed when signing) beside the packages
+#   --trees PREFIX   build trees PREFIX<preset> (default build/package-)
+#   --out FOLDER     where the packages go (default build/packages)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-if (($#)); then
-  echo "usage: scripts/package.sh" >&2
-  exit 1
-fi
+# One Release tree per preset; every package of each lands in the output folder.
+presets=(win64)
+
+usage() {
+  echo "usage: scripts/package.sh [--clean] [--modules] [--trees PREFIX] [--out FOLDER]" >&2
+  exit 2
+}
+
+clean=0 modules=0 trees=$root/build/package- out=$root/build/packages
+while (($#)); do
+  case $1 in
+    --clean) clean=1 ;;
+    --modules) modules=1 ;;
+    --trees) (($# > 1)) || usage; trees=$(realpath -m -- "$2"); shift ;;
+    --out) (($# > 1)) || usage; out=$(realpath -m -- "$2"); shift ;;
+    *) usage ;;
+  esac
+  shift
+done
 
 ./scripts/setup.sh
 
-tree=build/package-win64
-out=$root/build/packages
-echo "package: building the plug-in and the sample engine ($tree)"
-cmake --preset win64 -B "$tree" -DCMAKE_BUILD_TYPE=Release -DBC_BUILD_TESTS=OFF -DBC_PACKAGE_DIR="$out" >/dev/null
-cmake --build "$tree" -j2 --target packages >/dev/null
-ls -1 "$out"/*.msi
+sign_tool=
+if [[ -n ${LUMATIDE_SIGN_PFX:-} ]]; then
+  # A certificate that cannot sign stops the run before anything is built.
+  ./scripts/sign.sh check
+  sign_tool=$root/scripts/sign.sh
+else
+  echo "package: LUMATIDE_SIGN_PFX is not set: the modules and packages are NOT signed"
+fi
+
+built=()
+for preset in "${presets[@]}"; do
+  tree=$trees$preset
+  echo "package: building $preset ($tree)"
+  ((clean)) && rm -rf "$tree"
+  # Made anew on every run, so each package is packed (and signed) as this run asks.
+  rm -rf "$tree/packages"
+  cmake --preset "$preset" -B "$tree" -DCMAKE_BUILD_TYPE=Release -DBC_BUILD_TESTS=OFF \
+    -DBC_PACKAGE_DIR="$tree/packages" -DBC_SIGN_TOOL="$sign_tool" >/dev/null
+  cmake --build "$tree" -j2 --target packages >/dev/null
+  built+=("$tree"/packages/*.msi)
+  if ((modules)); then
+    built+=("$tree"/packaging/*.stage/*.dll)
+  fi
+done
+
+# Each file goes in whole: a copy beside its place, then a rename.
+mkdir -p "$out"
+for file in "${built[@]}"; do
+  cp -f "$file" "$out/.$(basename "$file").part"
+  mv -f "$out/.$(basename "$file").part" "$out/$(basename "$file")"
+  echo "$out/$(basename "$file")"
+done

@@ -8,7 +8,8 @@ packages=(
   python3
   wine wine64 fonts-wine fonts-liberation xvfb xauth
   googletest libbenchmark-dev libinih-dev libstb-dev
-  msitools wixl
+  msitools wixl faketime
+  osslsigncode openssl
 )
 
 missing=()

@@ -1,0 +1,172 @@
+#!/usr/bin/env bash
+# Signing with a throwaway CA made here (no network): each package's recipe, given the signing
+# script, signs its module before packing and then the package; all four verify against the CA;
+# a copy with one byte changed does not; removing a module's signature gives back the unsigned
+# build byte for byte; the signed packages install under Wine, the signed module registers with
+# regsvr32 and draws, and both packages uninstall. A certificate that cannot sign (wrong password,
+# no code-signing use, expired, missing file) stops scripts/package.sh with a clear error before
+# it writes a package, and a signing failure inside a package's build leaves no package.
+#
+# usage: signing-end-to-end.sh ROOT BIN PLUGIN_RECIPE ENGINE_RECIPE MODULE ENGINE_MODULE PREFIX SCRATCH
+set -uo pipefail
+
+if (($# != 8)); then
+  echo "usage: signing-end-to-end.sh ROOT BIN PLUGIN_RECIPE ENGINE_RECIPE MODULE ENGINE_MODULE PREFIX SCRATCH" >&2
+  exit 2
+fi
+root=$1 bin=$2 plugin_recipe=$3 engine_recipe=$4 module=$5 engine_module=$6 prefix=$7 scratch=$8
+eval "$(cmake -P "$root/cmake/BCWine.cmake" -- env "$prefix")"
+export LC_ALL=C
+maker="$prefix/drive_c/Program Files/Brightcurrent"
+installed_module="$maker/Lumatide/BC_WMP.x64.dll"
+installed_module_windows='C:\Program Files\Brightcurrent\Lumatide\BC_WMP.x64.dll'
+sign=$root/scripts/sign.sh
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+# run NAME EXPECTED_EXIT COMMAND...: the output and the exit code are kept in $output and $status.
+output=
+status=
+run() {
+  local name=$1 expected=$2
+  shift 2
+  output=$("$@" 2>&1)
+  status=$?
+  echo "=== $name: exit $status"
+  [[ -z $output ]] || echo "$output"
+  if [[ $expected == nonzero ]]; then
+    ((status != 0)) || fail "$name: exit 0, expected a failure"
+  else
+    [[ $status == "$expected" ]] || fail "$name: exit $status, expected $expected"
+  fi
+  [[ $output != *"$password"* ]] || fail "$name: the password shows in the output"
+}
+
+msi() {
+  local log="$scratch/${1// /-}.log"
+  run "$1" "$2" wine msiexec "${@:3}" /qn /l*v "$(windows_path "$log")"
+  [[ $status == "$2" ]] || grep -aiE 'return value 3|error|note:' "$log" | tail -n 20
+}
+
+flip_byte() { python3 -c 'import sys
+path, offset = sys.argv[1], int(sys.argv[2])
+data = bytearray(open(path, "rb").read())
+data[offset] ^= 1
+open(path, "wb").write(data)' "$1" "$2"; }
+
+verify() { osslsigncode verify -CAfile "$pki/ca.pem" -in "$1"; }
+
+rm -rf "$scratch"
+pki=$scratch/pki
+mkdir -p "$pki"
+
+echo "=== certificates"
+# Characters a shell or a command line would mangle.
+password="pa ss'wo\"rd \$HOME;1"
+printf '%s' "$password" >"$pki/password"
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$pki/ca.key" -out "$pki/ca.pem" -days 30 \
+  -subj "/CN=Lumatide Test CA" -addext "basicConstraints=critical,CA:TRUE" \
+  -addext "keyUsage=critical,keyCertSign" 2>/dev/null || fail "making the CA"
+# certificate NAME EXTENDED_KEY_USAGE [ISSUED_AT]: NAME.pfx, issued by the CA for 30 days.
+certificate() {
+  local name=$1 usage=$2 issued=${3:-}
+  openssl req -newkey rsa:2048 -nodes -keyout "$pki/$name.key" -out "$pki/$name.csr" \
+    -subj "/CN=Lumatide Test $name" 2>/dev/null &&
+    printf '%s\n' "basicConstraints=CA:FALSE" "keyUsage=critical,digitalSignature" \
+      "extendedKeyUsage=$usage" >"$pki/$name.ext" &&
+    ${issued:+faketime "$issued"} openssl x509 -req -in "$pki/$name.csr" -CA "$pki/ca.pem" \
+      -CAkey "$pki/ca.key" -CAcreateserial -days 30 -extfile "$pki/$name.ext" -out "$pki/$name.pem" 2>/dev/null &&
+    openssl pkcs12 -export -inkey "$pki/$name.key" -in "$pki/$name.pem" -certfile "$pki/ca.pem" \
+      -passout "file:$pki/password" -out "$pki/$name.pfx" || fail "making the $name certificate"
+}
+certificate signer codeSigning
+certificate server serverAuth
+certificate expired codeSigning "2020-01-01 00:00:00"
+export LUMATIDE_SIGN_PASSWORD=$password
+unset LUMATIDE_SIGN_TIMESTAMP_URL
+
+# A certificate that cannot sign: package.sh stops before it builds, and writes no package.
+bad_certificate() {
+  local name=$1 pfx=$2 pattern=$3 out="$scratch/bad/${1// /-}"
+  LUMATIDE_SIGN_PFX=$pfx run "package.sh, $name" nonzero \
+    "$root/scripts/package.sh" --trees "$scratch/bad/tree-" --out "$out"
+  [[ $output == *"$pattern"* ]] || fail "package.sh, $name: no \"$pattern\" in its message"
+  [[ ! -e $out && -z $(compgen -G "$scratch/bad/tree-*") ]] || fail "package.sh, $name: wrote something"
+}
+LUMATIDE_SIGN_PASSWORD=wrong bad_certificate "wrong password" "$pki/signer.pfx" "cannot be opened (wrong password"
+bad_certificate "no code-signing use" "$pki/server.pfx" "not for code signing"
+bad_certificate "expired certificate" "$pki/expired.pfx" "expired"
+bad_certificate "missing certificate file" "$pki/none.pfx" "not found"
+
+# A failure while a package is built: its module cannot be signed, and no package appears.
+half=$scratch/bad/half-signed/plugin.msi
+LUMATIDE_SIGN_PFX=$pki/signer.pfx LUMATIDE_SIGN_PASSWORD=wrong run "package with a failing signature" nonzero \
+  cmake -DOUTPUT="$half" -DSTAGE="$scratch/bad/half-signed/stage" -DSIGN_TOOL="$sign" -P "$plugin_recipe"
+[[ ! -e $half ]] || fail "a package was written although its module could not be signed"
+
+# Signed packages from the same recipes the build uses.
+export LUMATIDE_SIGN_PFX=$pki/signer.pfx
+packages=()
+for recipe in "$plugin_recipe" "$engine_recipe"; do
+  name=$(basename "$recipe" .pack.cmake)
+  run "signed package $name" 0 cmake -DOUTPUT="$scratch/signed/$name.msi" -DSTAGE="$scratch/stage/$name" \
+    -DSIGN_TOOL="$sign" -P "$recipe"
+  packages+=("$scratch/signed/$name.msi")
+  msiextract -C "$scratch/extracted/$name" "$scratch/signed/$name.msi" >/dev/null || fail "msiextract $name"
+done
+plugin_msi=${packages[0]} engine_msi=${packages[1]}
+signed_module=$(find "$scratch/extracted" -name BC_WMP.x64.dll)
+signed_engine=$(find "$scratch/extracted" -name LumatideEngine.x64.dll)
+[[ -f $signed_module && -f $signed_engine ]] || fail "the signed packages do not hold both modules"
+
+for file in "$signed_module" "$signed_engine" "$plugin_msi" "$engine_msi"; do
+  run "verify $(basename "$file")" 0 verify "$file"
+  tampered="$scratch/tampered-$(basename "$file")"
+  cp "$file" "$tampered"
+  if [[ $file == *.msi ]]; then
+    # A byte of the package's own text (its summary and string pool are signed streams).
+    offset=$(grep -obUa Brightcurrent "$tampered" | head -n 1 | cut -d: -f1)
+  else
+    offset=$(($(stat -c %s "$tampered") / 2))
+  fi
+  flip_byte "$tampered" "$offset"
+  run "verify $(basename "$file") with byte $offset changed" nonzero verify "$tampered"
+done
+
+# The signature is an addition: without it, the module is the unsigned build.
+for pair in "$signed_module:$module" "$signed_engine:$engine_module"; do
+  signed=${pair%%:*} unsigned=${pair#*:}
+  stripped="$scratch/stripped-$(basename "$signed")"
+  run "remove the signature of $(basename "$signed")" 0 osslsigncode remove-signature -in "$signed" -out "$stripped"
+  cmp "$stripped" "$unsigned" || fail "$(basename "$signed") without its signature is not the unsigned build"
+done
+
+echo "=== fresh prefix $prefix"
+cmake -P "$root/cmake/BCWine.cmake" -- prefix "$prefix" FRESH DESKTOP || exit 1
+msi "install the signed plug-in" 0 /i "$(windows_path "$plugin_msi")"
+msi "install the signed sample engine" 0 /i "$(windows_path "$engine_msi")"
+cmp "$signed_module" "$installed_module" || fail "the installed module is not the signed one"
+run "regsvr32 the signed module" 0 wine regsvr32 /s "$installed_module_windows"
+wineserver -w
+run "installed visualizations" 0 wine "$bin/player-sim.exe" --list
+[[ $output == *Lumatide* ]] || fail "the player does not list Lumatide"
+run "play" 0 wine "$bin/player-sim.exe" --effect Lumatide --seconds 3 --screenshot-every 1 \
+  --out "$(windows_path "$scratch/shots")"
+[[ $output =~ "the visualization drew "[1-9] ]] || fail "play: the signed modules drew nothing"
+msi "uninstall the signed sample engine" 0 /x "$(windows_path "$engine_msi")"
+msi "uninstall the signed plug-in" 0 /x "$(windows_path "$plugin_msi")"
+[[ ! -e $maker ]] || fail "uninstall left $maker"
+
+wineserver -w
+if ((failures)); then
+  echo "signing end to end: $failures failure(s); the prefix is kept for a look"
+  exit 1
+fi
+rm -rf "$prefix"
+echo "signing end to end: all checks passed"
