@@ -258,7 +258,10 @@ void EngineHost::SetPacingActive(bool on) {
     if (!mPacingWake || !mPacingStop) return;
     mPacingStopRequested.store(false);
     ResetEvent(mPacingStop.Get());
+    // Counted from here, so that a thread not yet scheduled counts too.
+    gRunningPacingThreads.fetch_add(1);
     mPacingThread.Reset(CreateThread(nullptr, 0, &EngineHost::PacingThread, this, 0, nullptr));
+    if (!mPacingThread) gRunningPacingThreads.fetch_sub(1);
     return;
   }
   if (on) {
@@ -315,7 +318,6 @@ void CALLBACK EngineHost::PacingTimer(HWND, UINT, UINT_PTR id, DWORD) {
 
 DWORD WINAPI EngineHost::PacingThread(void* context) {
   EngineHost* host = static_cast<EngineHost*>(context);
-  gRunningPacingThreads.fetch_add(1);
   // The replies to the pacing message come through this thread's queue.
   MSG message;
   PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
