@@ -130,11 +130,13 @@ TEST_F(PluginStopReentryTest, RenderOrNewObjectDuringAStopLeavesOneInstanceOnePa
     ASSERT_EQ(EngineHost::RunningPacingThreads(), 1);
 
     HandlerWindow handler;
+    DWORD pacingThreadDuringStop = 0;
     handler.QueueFromAnotherThread([&] {
       if (!second) second = std::make_unique<PluginObject>(false);
       second->Create(mSecondPane.Get());
       UseTestEngine(*second);
       for (int call = 0; call <= PluginObject::kPlayerRestartDelay; ++call) second->RenderWindowed(&mLevels);
+      pacingThreadDuringStop = stoppingHost->GetPacingThreadId();
     });
     if (c.stop == Stop::kDestroy) {
       first->Destroy();
@@ -142,6 +144,7 @@ TEST_F(PluginStopReentryTest, RenderOrNewObjectDuringAStopLeavesOneInstanceOnePa
       first.reset();
     }
     ASSERT_TRUE(handler.Ran()) << "the engine's Destroy served no message";
+    EXPECT_EQ(pacingThreadDuringStop, 0u) << "a pacing thread started while the host stopped";
     ASSERT_NE(second->Host(), nullptr);
     if (c.stop == Stop::kLastRelease) {
       EXPECT_NE(second->Host(), stoppingHost) << "a share of a host going away";
@@ -152,6 +155,16 @@ TEST_F(PluginStopReentryTest, RenderOrNewObjectDuringAStopLeavesOneInstanceOnePa
     EXPECT_NE(second->Host()->GetPacingThreadId(), 0u);
     EXPECT_EQ(EngineHost::RunningPacingThreads(), 1);
 
+    // No call names an instance once its Destroy has begun.
+    std::set<int32_t> destroyed;
+    for (const auto& call : Engine().Calls()) {
+      if (call.kind == kTestEngineDestroy) {
+        destroyed.insert(call.instanceId);
+      } else if (call.kind != kTestEngineCreate) {
+        EXPECT_EQ(destroyed.count(call.instanceId), 0u)
+            << "call kind " << call.kind << " for instance " << call.instanceId << " after its Destroy";
+      }
+    }
     // Every instance created is destroyed once, and one runs.
     std::map<int32_t, int> destroys;
     for (const auto& call : Engine().CallsOf(kTestEngineDestroy)) ++destroys[call.instanceId];

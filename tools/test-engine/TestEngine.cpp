@@ -185,18 +185,18 @@ void ServeSentMessages() {
   }
 }
 
+// Recorded on entry: whatever the host does while the engine serves
+// messages comes after it.
 void Destroy(int32_t instanceId) {
+  Record(MakeCall(kTestEngineDestroy, instanceId));
   bool serve;
   {
     std::lock_guard<std::mutex> guard(State().lock);
     serve = State().serveSentMessagesInDestroy;
   }
   if (serve) ServeSentMessages();
-  {
-    std::lock_guard<std::mutex> guard(State().lock);
-    State().instances.erase(instanceId);
-  }
-  Record(MakeCall(kTestEngineDestroy, instanceId));
+  std::lock_guard<std::mutex> guard(State().lock);
+  State().instances.erase(instanceId);
 }
 
 // A real engine knows a window only by kind 0x4, and no kind it does not
