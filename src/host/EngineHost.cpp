@@ -304,8 +304,8 @@ void EngineHost::SetAudioFresh(bool fresh) {
 
 void EngineHost::WakePacingThread() {
   // Pairs with the fence in PacingWait: either the thread sees the new state
-  // or this sees the thread asleep.
-  // Only a window it may step is worth waking the thread for.
+  // or this sees the thread asleep. Only a window it may step is worth
+  // waking it for.
   std::atomic_thread_fence(std::memory_order_seq_cst);
   if (mPacingSleeps.load(std::memory_order_relaxed) && GetPacedWindow()) SetEvent(mPacingWake.Get());
 }
@@ -363,7 +363,8 @@ EngineHost::PacingReply EngineHost::SendPacingMessage(HWND window, int64_t* peri
       return IsWindow(window) ? PacingReply::kNone : PacingReply::kWindowGone;
     }
   }
-  // A window of this thread has answered already.
+  // A window of this thread answered inside the send; another thread's reply
+  // arrives like a sent message and is taken by the peek.
   const ULONGLONG end = GetTickCount64() + kPacingTimeoutMs;
   for (;;) {
     MSG message;
@@ -376,7 +377,7 @@ EngineHost::PacingReply EngineHost::SendPacingMessage(HWND window, int64_t* peri
     const ULONGLONG now = GetTickCount64();
     if (now >= end || mPacingStopRequested.load()) break;
     const HANDLE stop = mPacingStop.Get();
-    MsgWaitForMultipleObjectsEx(stop ? 1 : 0, &stop, DWORD(end - now), QS_ALLINPUT, 0);
+    MsgWaitForMultipleObjectsEx(stop ? 1 : 0, &stop, DWORD(end - now), QS_SENDMESSAGE, 0);
   }
   // Still awaited: the next pass waits on, and sends nothing new.
   if (IsWindow(window)) return PacingReply::kNone;
