@@ -380,7 +380,7 @@ EngineHost::PacingReply EngineHost::SendPacingMessage(HWND window, int64_t* peri
     MsgWaitForMultipleObjectsEx(stop ? 1 : 0, &stop, DWORD(end - now), QS_SENDMESSAGE, 0);
   }
   // Still awaited: the next pass waits on, and sends nothing new.
-  if (IsWindow(window)) return PacingReply::kNone;
+  if (mPacingStopRequested.load() || IsWindow(window)) return PacingReply::kNone;
   reply.ticket = 0;
   return PacingReply::kWindowGone;
 }
