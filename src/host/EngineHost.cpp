@@ -377,7 +377,8 @@ EngineHost::PacingReply EngineHost::SendPacingMessage(HWND window, int64_t* peri
     const ULONGLONG now = GetTickCount64();
     if (now >= end || mPacingStopRequested.load()) break;
     const HANDLE stop = mPacingStop.Get();
-    MsgWaitForMultipleObjectsEx(stop ? 1 : 0, &stop, DWORD(end - now), QS_SENDMESSAGE, 0);
+    // Any input wakes it: only the peek needs to know how a reply is queued.
+    MsgWaitForMultipleObjectsEx(stop ? 1 : 0, &stop, DWORD(end - now), QS_ALLINPUT, 0);
   }
   // Still awaited: the next pass waits on, and sends nothing new.
   if (mPacingStopRequested.load() || IsWindow(window)) return PacingReply::kNone;
