@@ -20,20 +20,20 @@ bool SameRect(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-// The pacing thread may be blocked sending its message to this very thread:
-// serve sent messages while waiting, or the send would run into its time-out.
-bool WaitServingSentMessages(HANDLE thread, DWORD ms) {
-  const ULONGLONG end = GetTickCount64() + ms;
-  for (;;) {
-    MSG message;
-    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    const ULONGLONG now = GetTickCount64();
-    const DWORD left = now < end ? DWORD(end - now) : 0;
-    const DWORD woke = MsgWaitForMultipleObjectsEx(1, &thread, left, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
-    if (woke == WAIT_OBJECT_0) return true;
-    if (woke != WAIT_OBJECT_0 + 1) return false;
-  }
-}
+// The reply the pacing thread waits for. Replies come back on the thread that
+// sent, so each thread keeps its own; the ticket tells a late reply to an
+// earlier message from the one awaited.
+struct PacingReplySlot {
+  HWND window;
+  ULONG_PTR ticket;
+  bool answered;
+  LRESULT result;
+};
+thread_local PacingReplySlot tPacingReply{};
+std::atomic<ULONG_PTR> gPacingTickets{0};
+std::atomic<int32_t> gRunningPacingThreads{0};
+
+constexpr uint32_t kHostTraceChannel = 1;
 
 }  // namespace
 
@@ -74,6 +74,7 @@ void EngineHost::SetEngineTable(VisualAPI* table) {
 }
 
 void EngineHost::StartEngine() {
+  if (mStopping) return;
   if (!mTable && mState == kErrNotStarted && mModule) {
     VisualAPI* table = mModule->Acquire();
     if (table) {
@@ -92,20 +93,37 @@ void EngineHost::StartEngine() {
 }
 
 void EngineHost::StopEngine() {
-  // First, so that the pacing thread sends nothing more.
+  if (mStopping) return;
+  // The engine's Destroy may run a message whose handler drops the last
+  // reference to this host: it goes only once the stop is over.
+  BCSharedRef<EngineHost> keepAlive;
+  if (GetRefCount() > 0) keepAlive = BCSharedRef<EngineHost>::Retain(this);
+  mStopping = true;
+
+  // The pacing thread only ever waits for the stop, a wake or a reply it no
+  // longer needs, so it ends at once and this thread need serve no message:
+  // a pacing message still queued finds the instance gone.
   mPacingStopRequested.store(true);
   if (mPacingStop) SetEvent(mPacingStop.Get());
+  if (mPacingThread) {
+    const UniqueKernelHandle thread = std::move(mPacingThread);
+    if (WaitForSingleObject(thread.Get(), kStopWaitMs) != WAIT_OBJECT_0) {
+      TracePrintf(kTraceNewline | kHostTraceChannel, "EngineHost (0x%X): pacing thread 0x%X left running",
+                  unsigned(uintptr_t(this)), unsigned(GetThreadId(thread.Get())));
+    }
+  }
+
   const int32_t instanceId = GetInstanceId();
   if (instanceId != 0) {
     DetachWindow();
-    mTable->Destroy()(instanceId);
+    VisualAPI* table = mTable;
+    // Gone before Destroy begins: an engine that serves messages inside it
+    // gets no Step or message for the instance it is destroying.
     mInstanceId.store(0, std::memory_order_release);
+    table->Destroy()(instanceId);
     mState = kErrNotStarted;
   }
-  if (mPacingThread) {
-    UniqueKernelHandle thread = std::move(mPacingThread);
-    if (!WaitServingSentMessages(thread.Get(), kStopWaitMs)) TerminateThread(thread.Get(), 0);
-  }
+  mStopping = false;
 }
 
 int32_t EngineHost::OnFullScreenRequest(bool) {
@@ -150,11 +168,12 @@ void EngineHost::Idle() {
 
 int32_t EngineHost::AttachWindow(HWND window, uint32_t options, int64_t extra) {
   if (!window) ResetPacing();
-  if (!IsEngineRunning()) return kErrNoInstance;
+  if (!IsEngineRunning() || (window && mStopping)) return kErrNoInstance;
   const int32_t result = SetEngineTarget(window, kTargetWindow, options, extra);
   mKind8Target = nullptr;
+  mDeadWindow.store(nullptr, std::memory_order_release);
+  mPacedWindow.store(result == kOk ? window : nullptr, std::memory_order_release);
   mWindow.store(window, std::memory_order_release);
-  mWindowAccepted = window && result == kOk;
   mKind0Target = nullptr;
   FollowAttachedWindow();
   return result;
@@ -165,6 +184,7 @@ int32_t EngineHost::AttachKind0(void* target, uint32_t options, int64_t extra) {
   if (!IsEngineRunning()) return kErrNoInstance;
   const int32_t result = SetEngineTarget(target, kTargetKind0, options, extra);
   mKind8Target = nullptr;
+  mPacedWindow.store(nullptr, std::memory_order_release);
   mWindow.store(nullptr, std::memory_order_release);
   mKind0Target = target;
   FollowAttachedWindow();
@@ -183,6 +203,7 @@ int32_t EngineHost::AttachKind8(void* target, uint32_t options, int64_t extra) {
   if (!IsEngineRunning()) return kErrNoInstance;
   const int32_t result = SetEngineTarget(target, kTargetKind8, options, extra);
   mKind8Target = target;
+  mPacedWindow.store(nullptr, std::memory_order_release);
   mWindow.store(nullptr, std::memory_order_release);
   mKind0Target = nullptr;
   FollowAttachedWindow();
@@ -210,6 +231,8 @@ void EngineHost::DetachWindow() {
 }
 
 void EngineHost::SetPacingActive(bool on) {
+  // Pacing starts again after the stop, with the next attach.
+  if (on && mStopping) return;
   int32_t period = mPeriod.load(std::memory_order_relaxed);
   if (!on) {
     mPeriod.store(0, std::memory_order_relaxed);
@@ -235,7 +258,10 @@ void EngineHost::SetPacingActive(bool on) {
     if (!mPacingWake || !mPacingStop) return;
     mPacingStopRequested.store(false);
     ResetEvent(mPacingStop.Get());
+    // Counted from here, so that a thread not yet scheduled counts too.
+    gRunningPacingThreads.fetch_add(1);
     mPacingThread.Reset(CreateThread(nullptr, 0, &EngineHost::PacingThread, this, 0, nullptr));
+    if (!mPacingThread) gRunningPacingThreads.fetch_sub(1);
     return;
   }
   if (on) {
@@ -278,9 +304,10 @@ void EngineHost::SetAudioFresh(bool fresh) {
 
 void EngineHost::WakePacingThread() {
   // Pairs with the fence in PacingWait: either the thread sees the new state
-  // or this sees the thread asleep.
+  // or this sees the thread asleep. Only a window it may step is worth
+  // waking it for.
   std::atomic_thread_fence(std::memory_order_seq_cst);
-  if (mPacingSleeps.load(std::memory_order_relaxed)) SetEvent(mPacingWake.Get());
+  if (mPacingSleeps.load(std::memory_order_relaxed) && GetPacedWindow()) SetEvent(mPacingWake.Get());
 }
 
 void CALLBACK EngineHost::PacingTimer(HWND, UINT, UINT_PTR id, DWORD) {
@@ -291,22 +318,79 @@ void CALLBACK EngineHost::PacingTimer(HWND, UINT, UINT_PTR id, DWORD) {
 
 DWORD WINAPI EngineHost::PacingThread(void* context) {
   EngineHost* host = static_cast<EngineHost*>(context);
+  // The replies to the pacing message come through this thread's queue.
+  MSG message;
+  PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
   while (host->IsEngineRunning() && !host->mPacingStopRequested.load()) {
     host->PacingWait(host->NextPacingSleep());
   }
+  gRunningPacingThreads.fetch_sub(1);
   return 1;
+}
+
+int32_t EngineHost::RunningPacingThreads() {
+  return gRunningPacingThreads.load();
 }
 
 int32_t EngineHost::NextPacingSleep() {
   if (!IsAudioFresh()) return kUntilWoken;
   const HWND window = GetPacedWindow();
   if (!window) return kUntilWoken;
-  DWORD_PTR period = 0;
-  if (!SendMessageTimeoutA(window, WM_MBUTTONDBLCLK, 0, kPacingMessageParam, SMTO_NORMAL, kPacingTimeoutMs,
-                           &period)) {
-    return 1;
+  int64_t period = 0;
+  switch (SendPacingMessage(window, &period)) {
+    case PacingReply::kAnswered:
+      return int32_t(std::clamp<int64_t>(period + kPeriodExtraMs, 1, std::numeric_limits<int32_t>::max()));
+    case PacingReply::kWindowGone:
+      // Until an attach brings a window: no polling of a window that is gone.
+      mDeadWindow.store(window, std::memory_order_release);
+      return kUntilWoken;
+    case PacingReply::kNone:
+      break;
   }
-  return std::clamp<int64_t>(int64_t(period) + kPeriodExtraMs, 1, std::numeric_limits<int32_t>::max());
+  return 1;
+}
+
+// A blocking send could not be given up: the stopping window thread would
+// have to serve it. This one waits for the reply in a way the stop ends.
+EngineHost::PacingReply EngineHost::SendPacingMessage(HWND window, int64_t* period) {
+  PacingReplySlot& reply = tPacingReply;
+  const bool awaiting = reply.ticket != 0 && !reply.answered && reply.window == window;
+  if (!awaiting) {
+    reply = PacingReplySlot{window, gPacingTickets.fetch_add(1) + 1, false, 0};
+    if (!SendMessageCallbackA(window, WM_MBUTTONDBLCLK, 0, kPacingMessageParam, &EngineHost::PacingReplied,
+                              reply.ticket)) {
+      reply.ticket = 0;
+      return IsWindow(window) ? PacingReply::kNone : PacingReply::kWindowGone;
+    }
+  }
+  // A window of this thread answered inside the send; another thread's reply
+  // arrives like a sent message and is taken by the peek.
+  const ULONGLONG end = GetTickCount64() + kPacingTimeoutMs;
+  for (;;) {
+    MSG message;
+    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    if (reply.answered) {
+      reply.ticket = 0;
+      *period = int64_t(reply.result);
+      return PacingReply::kAnswered;
+    }
+    const ULONGLONG now = GetTickCount64();
+    if (now >= end || mPacingStopRequested.load()) break;
+    const HANDLE stop = mPacingStop.Get();
+    // Any input wakes it: only the peek needs to know how a reply is queued.
+    MsgWaitForMultipleObjectsEx(stop ? 1 : 0, &stop, DWORD(end - now), QS_ALLINPUT, 0);
+  }
+  // Still awaited: the next pass waits on, and sends nothing new.
+  if (mPacingStopRequested.load() || IsWindow(window)) return PacingReply::kNone;
+  reply.ticket = 0;
+  return PacingReply::kWindowGone;
+}
+
+void CALLBACK EngineHost::PacingReplied(HWND, UINT, ULONG_PTR ticket, LRESULT result) {
+  PacingReplySlot& reply = tPacingReply;
+  if (ticket != reply.ticket) return;
+  reply.answered = true;
+  reply.result = result;
 }
 
 void EngineHost::TimedPacingWait(int32_t ms) {
@@ -316,6 +400,7 @@ void EngineHost::TimedPacingWait(int32_t ms) {
   const int32_t wait = ms - owed;
   QueryPerformanceCounter(&start);
   WaitForSingleObject(mPacingStop.Get(), DWORD(wait));
+  mPacingWakeUps.fetch_add(1, std::memory_order_relaxed);
   QueryPerformanceCounter(&end);
   const int64_t slept = int64_t(double(end.QuadPart - start.QuadPart) * 1e6 / double(frequency.QuadPart));
   // A long stall is not made up in a burst of steps: at most one period.
@@ -333,6 +418,7 @@ void EngineHost::PacingWait(int32_t ms) {
   if (!IsAudioFresh() || !GetPacedWindow()) {
     const HANDLE events[] = {mPacingStop.Get(), mPacingWake.Get()};
     WaitForMultipleObjects(2, events, FALSE, INFINITE);
+    mPacingWakeUps.fetch_add(1, std::memory_order_relaxed);
   }
   mPacingSleeps.store(false, std::memory_order_relaxed);
 }

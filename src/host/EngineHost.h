@@ -27,6 +27,8 @@ class EngineHost : public BCSharedObject {
  public:
   // lParam of the blocking message that the pacing thread sends the window.
   static constexpr LPARAM kPacingMessageParam = 0xDEADBEEF;
+  // The pacing thread ends as soon as it is told to; a thread that has not
+  // ended after this long is left running and traced.
   static constexpr int32_t kStopWaitMs = 8000;
   // Sleeps of the pacing thread besides the engine's own period.
   static constexpr int32_t kPeriodExtraMs = 6;
@@ -44,7 +46,11 @@ class EngineHost : public BCSharedObject {
   virtual void SetHostParameters(const char* text);
   // Loads the engine on first use and creates an instance when none exists.
   virtual void StartEngine();
-  // Detaches and destroys the instance, ends the pacing thread.
+  // Ends the pacing thread, then detaches and destroys the instance. Runs no
+  // message itself; while the engine's Destroy runs whatever messages it
+  // serves, nothing starts again: StartEngine, an attach and pacing are
+  // refused until the stop is over. A stop requested during a stop is the
+  // same stop.
   virtual void StopEngine();
   // Engine requests; the defaults answer kErrNotHandled.
   virtual int32_t OnFullScreenRequest(bool wanted);
@@ -53,8 +59,7 @@ class EngineHost : public BCSharedObject {
   // One engine step; re-attaches first when the window changed.
   virtual void Idle();
   // window null detaches (and turns pacing off). kErrNoInstance without an
-  // instance,
-  // otherwise SetTarget's result.
+  // instance or, for a window, during a stop; otherwise SetTarget's result.
   virtual int32_t AttachWindow(HWND window, uint32_t options, int64_t extra);
   virtual int32_t AttachKind0(void* target, uint32_t options, int64_t extra);
   virtual int32_t AttachKind1(void* target, uint32_t options, int64_t extra);
@@ -103,7 +108,11 @@ class EngineHost : public BCSharedObject {
   bool IsEngineRunning() const { return GetInstanceId() != 0; }
   HWND GetWindow() const { return mWindow.load(std::memory_order_acquire); }
   // An instance runs and took the window at its last attach.
-  bool IsAttachedToWindow() const { return IsEngineRunning() && mWindowAccepted && GetWindow(); }
+  bool IsAttachedToWindow() const {
+    const HWND paced = mPacedWindow.load(std::memory_order_acquire);
+    return IsEngineRunning() && paced && paced == GetWindow();
+  }
+  bool IsStopping() const { return mStopping; }
   void* GetKind0Target() const { return mKind0Target; }
   void* GetKind8Target() const { return mKind8Target; }
   VisualAPI* GetEngineTable() const { return mTable; }
@@ -115,6 +124,10 @@ class EngineHost : public BCSharedObject {
   int64_t GetFullScreenParametersSize() const { return mFullScreenParametersSize; }
   // 0 when no pacing thread runs.
   DWORD GetPacingThreadId() const;
+  // How often this host's pacing threads came back from a wait, and how many
+  // pacing threads of the process run: what an idle or stopping host costs.
+  uint64_t GetPacingWakeUps() const { return mPacingWakeUps.load(std::memory_order_relaxed); }
+  static int32_t RunningPacingThreads();
   void Dump() const override;
 
  protected:
@@ -128,14 +141,24 @@ class EngineHost : public BCSharedObject {
   int32_t NextPacingSleep();
 
  private:
+  enum class PacingReply { kAnswered, kNone, kWindowGone };
+
   static DWORD WINAPI PacingThread(void* host);
+  static void CALLBACK PacingReplied(HWND window, UINT message, ULONG_PTR ticket, LRESULT result);
+  // Sends the pacing message unless one to window still waits for its reply,
+  // then waits for the reply, the stop or the time-out, whichever is first.
+  PacingReply SendPacingMessage(HWND window, int64_t* period);
   static void CALLBACK PacingTimer(HWND window, UINT message, UINT_PTR id, DWORD time);
   int32_t SetEngineTarget(void* target, uint32_t kind, uint32_t options, int64_t extra);
   // Sleeps ms, or until woken for kUntilWoken; a stop request ends either.
   void PacingWait(int32_t ms);
   void TimedPacingWait(int32_t ms);
-  // Steps go only to a window the engine took at its last attach.
-  HWND GetPacedWindow() const { return mWindowAccepted.load() ? GetWindow() : nullptr; }
+  // Steps go only to a window the engine took at its last attach and that
+  // still existed when the pacing thread last sent to it.
+  HWND GetPacedWindow() const {
+    const HWND paced = mPacedWindow.load(std::memory_order_acquire);
+    return paced != mDeadWindow.load(std::memory_order_acquire) ? paced : nullptr;
+  }
   void WakePacingThread();
   // After every attach: the timer and the pacing thread follow the window.
   void FollowAttachedWindow();
@@ -160,7 +183,15 @@ class EngineHost : public BCSharedObject {
   uint32_t mAttachOptionBits = 0;
   void* mKind8Target = nullptr;
   std::atomic<HWND> mWindow{nullptr};
-  std::atomic<bool> mWindowAccepted{false};
+  // The window with the engine's answer to its attach in one value, stored
+  // before mWindow: the pacing thread can never pair one attach's answer
+  // with another attach's window. Null when the engine refused the window.
+  std::atomic<HWND> mPacedWindow{nullptr};
+  // A paced window that was gone when the pacing thread sent to it; only an
+  // attach clears it.
+  std::atomic<HWND> mDeadWindow{nullptr};
+  // Window's thread only: a stop is in progress.
+  bool mStopping = false;
   void* mKind0Target = nullptr;
   uint8_t mFullScreenParameters[12] = {};
   int64_t mFullScreenParametersSize = 0;
@@ -172,6 +203,7 @@ class EngineHost : public BCSharedObject {
   std::atomic<bool> mPacingStopRequested{false};
   // Only a sleeping thread needs the event: saves a system call per frame.
   std::atomic<bool> mPacingSleeps{false};
+  std::atomic<uint64_t> mPacingWakeUps{0};
   // How late the pacing thread's timed waits woke, in microseconds, made up
   // on later waits so the engine steps at its own period. Pacing thread only.
   int64_t mPacingLateMicros = 0;

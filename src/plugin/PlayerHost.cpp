@@ -31,6 +31,13 @@ PlayerHost::~PlayerHost() {
   if (gSharedHost == this) gSharedHost = nullptr;
 }
 
+void PlayerHost::OnFinalRelease(int32_t reason) {
+  // Before the engine stops: an object created while it stops takes a new
+  // host, never a share of this one.
+  if (gSharedHost == this) gSharedHost = nullptr;
+  EngineHost::OnFinalRelease(reason);
+}
+
 PlayerHost* PlayerHost::Shared() {
   return gSharedHost;
 }

@@ -53,6 +53,8 @@ class PlayerHost : public EngineHost {
 
  protected:
   ~PlayerHost() override;
+  // No longer the shared host, then the engine host's final release.
+  void OnFinalRelease(int32_t reason) override;
 
  private:
   int32_t mCurrentPreset = 0;

@@ -10,9 +10,6 @@ constexpr uint32_t kThreadChannel = 0x1000000B;
 // The exception through which a debugger learns a thread's name.
 constexpr DWORD kThreadNameException = 0x406D1388;
 constexpr DWORD kThreadNameType = 0x1000;
-constexpr DWORD kTerminatedExitCode = 0xFFFFFFFF;
-// Termination is asynchronous; the object may be destroyed right after it.
-constexpr DWORD kTerminationWait = 1000;
 
 // The record a debugger reads: type, name, thread id, flags.
 struct ThreadNameRecord {
@@ -55,7 +52,7 @@ void NameThreadForDebugger(const char* name, DWORD threadID) {
 XThread::XThread(const char* name) : mName(name ? name : "") {}
 
 XThread::~XThread() {
-  if (mHandle) Terminate();
+  if (mHandle) WaitForSingleObject(mHandle.Get(), INFINITE);
 }
 
 int32_t XThread::Start() {
@@ -72,18 +69,24 @@ DWORD WINAPI XThread::ThreadProcedure(void* argument) {
   auto* thread = static_cast<XThread*>(argument);
   const DWORD threadID = GetCurrentThreadId();
   thread->mThreadID.store(threadID, std::memory_order_release);
-  UtilStr display("XThread ");
-  if (thread->mName.mLength > 0)
-    display.AppendFormat("(%s)", thread->mName.mText);
-  else
-    display.AppendFormat("(0x%x)", unsigned(threadID));
+  const UtilStr display = thread->DisplayName(threadID);
   NameThreadForDebugger(display.mText, threadID);
   TracePrintf(kThreadChannel, "%s: START", display.mText);
   thread->mState.store(kRunning, std::memory_order_release);
   thread->Run();
   thread->mState.store(kFinished, std::memory_order_release);
   TracePrintf(kThreadChannel, "%s: END", display.mText);
+  if (thread->mEndOrAbandon.exchange(true)) delete thread;
   return 0;
+}
+
+UtilStr XThread::DisplayName(uint32_t threadID) const {
+  UtilStr display("XThread ");
+  if (mName.mLength > 0)
+    display.AppendFormat("(%s)", mName.mText);
+  else
+    display.AppendFormat("(0x%x)", unsigned(threadID));
+  return display;
 }
 
 bool XThread::Wait(int32_t timeout) {
@@ -95,15 +98,15 @@ bool XThread::Wait(int32_t timeout) {
   return GetState() == kClosed;
 }
 
-XThread* XThread::Terminate() {
+void XThread::LeaveRunning() {
   if (mHandle) {
-    TerminateThread(mHandle.Get(), kTerminatedExitCode);
-    WaitForSingleObject(mHandle.Get(), kTerminationWait);
+    TracePrintf(kThreadChannel, "%s: LEFT RUNNING", DisplayName(GetThreadID()).mText);
     mHandle.Reset();
     mThreadID.store(0, std::memory_order_release);
   }
   mState.store(kClosed, std::memory_order_release);
-  return this;
+  // Never started, or Run has returned meanwhile: nobody else deletes it.
+  if (!mStarted || mEndOrAbandon.exchange(true)) delete this;
 }
 
 int32_t XThread::RequestStop() {

@@ -1,5 +1,7 @@
 // A worker thread: derive, put the work in Run, Start it, and Wait for it
-// or Terminate it. Its start and end are traced on channel 11.
+// or leave it running. Its start, end and abandonment are traced on
+// channel 11. A thread is never killed: one killed inside a lock of the heap,
+// the loader or the C runtime would deadlock the process later.
 #pragma once
 
 #include <windows.h>
@@ -17,13 +19,13 @@ class XThread : public XBase {
     kCreated = 0,
     kRunning = 3,   // set on the new thread just before Run
     kFinished = 4,  // Run returned
-    kClosed = 5,    // the handle is released or the thread was terminated
+    kClosed = 5,    // the handle is released
   };
 
   // name: shown in the trace and to a debugger; may be null or empty.
   explicit XThread(const char* name = nullptr);
-  // A thread that is still open is terminated. Destroy a thread only once
-  // Wait answered true or after Terminate: Run must not outlive the object.
+  // Run must not outlive the object: a thread that is still open is waited
+  // for. Destroy a thread once Wait answered true, or leave it running.
   ~XThread() override;
 
   // Creates the system thread, which runs Run. kErrBadArgument when the
@@ -32,8 +34,10 @@ class XThread : public XBase {
   // Time-out in ms: negative counts as 0 (a poll), 0x7FFFFFFF waits without
   // limit. True once the thread has ended and its handle is closed.
   bool Wait(int32_t timeout);
-  // Forced end; answers the thread.
-  XThread* Terminate();
+  // For a thread created with new that did not end in time: releases the
+  // handle, traces "LEFT RUNNING" and gives the object to its own thread,
+  // which deletes it once Run returns. The caller must not use it again.
+  void LeaveRunning();
   // Sets the stop flag, then answers what StopRequested answers.
   int32_t RequestStop();
 
@@ -50,6 +54,8 @@ class XThread : public XBase {
 
  private:
   static DWORD WINAPI ThreadProcedure(void* thread);
+  // "(name)", or "(0x<thread id>)" without a name.
+  UtilStr DisplayName(uint32_t threadID) const;
 
   std::atomic<uint32_t> mThreadID{0};
   UniqueKernelHandle mHandle;
@@ -57,4 +63,6 @@ class XThread : public XBase {
   UtilStr mName;
   std::atomic<bool> mStopRequested{false};
   bool mStarted = false;
+  // Set by the first of: Run returned, LeaveRunning. The second deletes.
+  std::atomic<bool> mEndOrAbandon{false};
 };

@@ -7,13 +7,13 @@
 namespace {
 
 // A group destroyed inside the player's process may not hang it: a thread
-// that ignores its stop request is terminated after this long.
+// that ignores its stop request is left running after this long.
 constexpr int32_t kDestructionWaitLimit = 2000;
 
 }  // namespace
 
-XThreadGroup::XThreadGroup(int32_t waitTimeout, bool terminateOnTimeout)
-    : mWaitTimeout(waitTimeout), mTerminateOnTimeout(terminateOnTimeout) {}
+XThreadGroup::XThreadGroup(int32_t waitTimeout, bool leaveRunningOnTimeout)
+    : mWaitTimeout(waitTimeout), mLeaveRunningOnTimeout(leaveRunningOnTimeout) {}
 
 XThreadGroup::~XThreadGroup() {
   RequestStopAll();
@@ -41,12 +41,17 @@ void XThreadGroup::Reap() {
   }
 }
 
-void XThreadGroup::WaitAll(int32_t timeout, bool terminate) {
+void XThreadGroup::WaitAll(int32_t timeout, bool leaveRunning) {
   {
     const XCriticalSectionLock lock(mLock);
-    for (uint32_t i = 0; i < mThreads.GetCount(); ++i) {
-      auto* thread = static_cast<XThread*>(mThreads.GetItem(int(i)));
-      if (!thread->Wait(timeout) && terminate) thread->Terminate();
+    for (int i = 0; i < int(mThreads.GetCount());) {
+      auto* thread = static_cast<XThread*>(mThreads.GetItem(i));
+      if (thread->Wait(timeout) || !leaveRunning) {
+        ++i;
+        continue;
+      }
+      mThreads.RemoveItems(i, 1);
+      thread->LeaveRunning();
     }
   }
   Reap();
@@ -63,7 +68,7 @@ void XThreadGroup::RequestStopAll() {
 
 void XThreadGroup::StopAll() {
   RequestStopAll();
-  WaitAll(mWaitTimeout, mTerminateOnTimeout);
+  WaitAll(mWaitTimeout, mLeaveRunningOnTimeout);
 }
 
 uint32_t XThreadGroup::GetCount() {

@@ -13,10 +13,10 @@ class XThread;
 class XThreadGroup : public XBase {
  public:
   // The defaults of StopAll: how long each thread is waited for, and
-  // whether a thread still running then is terminated.
-  explicit XThreadGroup(int32_t waitTimeout = kWaitWithoutLimit, bool terminateOnTimeout = false);
-  // Stops every thread, terminating those that outlast the default
-  // time-out (at most two seconds each), and destroys them.
+  // whether a thread still running then is left running (XThread::LeaveRunning).
+  explicit XThreadGroup(int32_t waitTimeout = kWaitWithoutLimit, bool leaveRunningOnTimeout = false);
+  // Stops every thread and destroys it; one that outlasts the default
+  // time-out (at most two seconds each) is left running, never killed.
   ~XThreadGroup() override;
 
   // Takes ownership of the thread (started or not). False for null or when
@@ -24,9 +24,9 @@ class XThreadGroup : public XBase {
   bool Add(XThread* thread);
   // Removes and destroys the closed threads.
   void Reap();
-  // Waits for each thread in turn with the full time-out, terminates those
-  // still running when terminate is set, then reaps.
-  void WaitAll(int32_t timeout, bool terminate);
+  // Waits for each thread in turn with the full time-out; with leaveRunning,
+  // those still running are left running and leave the group. Then reaps.
+  void WaitAll(int32_t timeout, bool leaveRunning);
   // RequestStop on every thread, then Reap.
   void RequestStopAll();
   // RequestStopAll, then WaitAll with the defaults.
@@ -38,5 +38,5 @@ class XThreadGroup : public XBase {
   XQueue mThreads;
   XCriticalSection mLock;
   int32_t mWaitTimeout;
-  bool mTerminateOnTimeout;
+  bool mLeaveRunningOnTimeout;
 };

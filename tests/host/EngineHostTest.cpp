@@ -616,33 +616,121 @@ TEST_F(EngineHostTest, PacingThreadSleepsWithoutFreshAudioAndWakesForItOrAnAttac
   EXPECT_EQ(exitCode, 1u) << "0 means the sleeping thread had to be terminated";
 }
 
-TEST_F(EngineHostTest, StopEngineServesThePacingMessageItWouldOtherwiseWaitOutFor) {
-  auto* host = new AudioConsumingHost;
-  mHost.reset(host);
-  HostWindow window;
-  window.Route(host);
-  host->SetUsePacingThread(true);
-  Engine().SetStepPeriod(0);
-  Start();
-  host->AttachWindow(window.Get(), 0, 0);
-  host->SetAudioFresh(true);
-  host->SetPacingActive(true);
-  const DWORD threadId = host->GetPacingThreadId();
-  PumpMessages(50);
-  // Busy without pumping, as the player's thread is right before Destroy:
-  // the next pacing message waits for this thread.
-  Sleep(100);
+// True once a message sent by another thread waits in this thread's queue.
+bool WaitForSentMessage() {
+  for (int i = 0; i < 2000; ++i) {
+    if (HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) return true;
+    Sleep(1);
+  }
+  return false;
+}
 
-  const UniqueKernelHandle thread(OpenThread(SYNCHRONIZE | THREAD_QUERY_INFORMATION, FALSE, threadId));
-  ASSERT_TRUE(thread);
-  host->mCountPacing = true;
-  host->StopEngine();
-  host->mCountPacing = false;
-  DWORD exitCode = 0;
-  EXPECT_EQ(WaitForSingleObject(thread.Get(), 0), WAIT_OBJECT_0);
-  GetExitCodeThread(thread.Get(), &exitCode);
-  EXPECT_EQ(exitCode, 1u);
-  EXPECT_EQ(host->mPacingMessages, 1) << "the waiting pacing message is answered, not left to its time-out";
+TEST_F(EngineHostTest, StopRunsNoMessageAndNothingStepsTheInstanceItDestroys) {
+  struct Case {
+    const char* name;
+    bool engineServesMessagesInDestroy;
+  };
+  const Case cases[] = {
+      {"an engine that serves nothing", false},
+      {"an engine whose Destroy delivers sent messages", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* host = new AudioConsumingHost;
+    mHost.reset(host);
+    HostWindow window;
+    window.Route(host);
+    Engine().Reset();
+    Engine().ServeSentMessagesInDestroy(c.engineServesMessagesInDestroy ? 1 : 0);
+    host->SetUsePacingThread(true);
+    Engine().SetStepPeriod(0);
+    Start();
+    host->AttachWindow(window.Get(), 0, 0);
+    host->SetAudioFresh(true);
+    host->SetPacingActive(true);
+    const DWORD threadId = host->GetPacingThreadId();
+    const UniqueKernelHandle thread(OpenThread(SYNCHRONIZE | THREAD_QUERY_INFORMATION, FALSE, threadId));
+    ASSERT_TRUE(thread);
+    PumpMessages(50);
+    // Busy without pumping, as the player's thread is right before Destroy:
+    // the next pacing message waits for this thread.
+    host->SetAudioFresh(true);
+    ASSERT_TRUE(WaitForSentMessage()) << "no pacing message waits";
+
+    Engine().ClearCalls();
+    host->mCountPacing = true;
+    host->StopEngine();
+    EXPECT_EQ(host->mPacingMessages, c.engineServesMessagesInDestroy ? 1 : 0)
+        << "only the engine's Destroy may run the waiting pacing message, never the stop itself";
+    EXPECT_EQ(WaitForSingleObject(thread.Get(), 0), WAIT_OBJECT_0)
+        << "the stop left the pacing thread running";
+    DWORD exitCode = 0;
+    GetExitCodeThread(thread.Get(), &exitCode);
+    EXPECT_EQ(exitCode, 1u) << "the pacing thread did not end by itself";
+    PumpMessages(50);  // a pacing message still queued runs now
+    host->mCountPacing = false;
+    EXPECT_EQ(host->mPacingMessages, 1);
+    EXPECT_EQ(Calls(kTestEngineDestroy).size(), 1u);
+    EXPECT_TRUE(Calls(kTestEngineStep).empty()) << "a Step reached the instance being destroyed";
+    EXPECT_EQ(EngineHost::RunningPacingThreads(), 0);
+    window.Route(nullptr);
+    mHost.reset();
+  }
+}
+
+TEST_F(EngineHostTest, PacingThreadStaysAsleepForAGoneOrRefusedWindowWhileRenderCallsCome) {
+  struct Case {
+    const char* name;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"a window that died without its WM_DESTROY reaching the host", false},
+      {"a window the engine refused", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mHost.reset(new RecordingHost);
+    auto paced = std::make_unique<HostWindow>("BCHostTestPacedWindow");
+    paced->Route(mHost.get());
+    Engine().Reset();
+    Engine().SetStepPeriod(1);
+    mHost->SetUsePacingThread(true);
+    Start();
+    if (c.refused) Engine().RefuseAttaches(1, 55040);
+    mHost->AttachWindow(paced->Get(), 0, 0);
+    mHost->SetAudioFresh(true);
+    mHost->SetPacingActive(true);
+    ASSERT_NE(mHost->GetPacingThreadId(), 0u);
+    if (!c.refused) {
+      ASSERT_GT(MsUntilStepsExceed(Engine(), 0), 0);
+      paced->Route(nullptr);
+      paced.reset();
+    }
+    // Render calls until the thread has found the window gone and sleeps.
+    for (int i = 0; i < 20; ++i) {
+      mHost->SetAudioFresh(true);
+      PumpMessages(2);
+    }
+
+    const uint64_t before = mHost->GetPacingWakeUps();
+    for (int i = 0; i < 100; ++i) {
+      mHost->SetAudioFresh(true);  // a render call
+      PumpMessages(2);
+    }
+    EXPECT_EQ(mHost->GetPacingWakeUps() - before, 0u)
+        << "the pacing thread woke for a window it may not step";
+
+    // Asleep, not gone: an attach to a live window wakes it.
+    HostWindow live("BCHostTestLiveWindow");
+    live.Route(mHost.get());
+    Engine().ClearCalls();
+    mHost->AttachWindow(live.Get(), 0, 0);
+    EXPECT_GE(MsUntilStepsExceed(Engine(), 0), 0) << "no step after an attach to a live window";
+    mHost->StopEngine();
+    live.Route(nullptr);
+    if (paced) paced->Route(nullptr);
+    mHost.reset();
+  }
 }
 
 TEST_F(EngineHostTest, TimerModeTimerFollowsTheAttachedWindow) {

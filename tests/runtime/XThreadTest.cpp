@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -122,17 +123,25 @@ TEST_F(XThreadTest, NegativeTimeOutOnlyPolls) {
   EXPECT_TRUE(thread.Wait(0x7FFFFFFF));
 }
 
-TEST_F(XThreadTest, TerminateEndsAThreadThatNeverReturns) {
-  Event never;
-  GateThread thread("Stuck", never.Handle());
-  ASSERT_EQ(thread.Start(), kOk);
-  while (thread.GetState() != XThread::kRunning) Sleep(1);
-  EXPECT_EQ(thread.Terminate(), &thread);
-  EXPECT_EQ(thread.GetState(), XThread::kClosed);
-  EXPECT_EQ(thread.GetThreadID(), 0u);
-  EXPECT_TRUE(thread.Wait(0));
-  const std::vector<std::pair<uint32_t, std::string>> expected = {{0x1200000B, "XThread (Stuck): START"}};
-  EXPECT_EQ(Traced(), expected) << "a terminated thread never reaches its END line";
+TEST_F(XThreadTest, AThreadLeftRunningEndsByItselfAndDeletesItsObject) {
+  GateThread::destroyed = 0;
+  Event gate;
+  auto* thread = new GateThread("Stuck", gate.Handle());
+  ASSERT_EQ(thread->Start(), kOk);
+  while (thread->GetState() != XThread::kRunning) Sleep(1);
+  const UniqueKernelHandle handle(OpenThread(SYNCHRONIZE, FALSE, thread->GetThreadID()));
+  ASSERT_TRUE(handle);
+  thread->LeaveRunning();
+  EXPECT_EQ(WaitForSingleObject(handle.Get(), 0), DWORD(WAIT_TIMEOUT)) << "the thread was killed";
+  EXPECT_EQ(GateThread::destroyed.load(), 0);
+  gate.Set();
+  EXPECT_EQ(WaitForSingleObject(handle.Get(), 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(GateThread::destroyed.load(), 1) << "the thread deletes the object it was left with";
+  const std::vector<std::pair<uint32_t, std::string>> expected = {
+      {0x1200000B, "XThread (Stuck): START"},
+      {0x1200000B, "XThread (Stuck): LEFT RUNNING"},
+      {0x1200000B, "XThread (Stuck): END"}};
+  EXPECT_EQ(Traced(), expected);
 }
 
 TEST_F(XThreadTest, RequestStopSetsTheFlagThenNotifies) {
@@ -166,7 +175,7 @@ TEST_F(XThreadTest, GroupStopAllReapsEveryClosedThread) {
   EXPECT_EQ(Traced().size(), 6u);
 }
 
-TEST_F(XThreadTest, GroupWaitAllTerminatesOnlyWhenAsked) {
+TEST_F(XThreadTest, GroupWaitAllLeavesThreadsRunningOnlyWhenAsked) {
   GateThread::destroyed = 0;
   Event never;
   Event gate;
@@ -181,8 +190,14 @@ TEST_F(XThreadTest, GroupWaitAllTerminatesOnlyWhenAsked) {
   group.WaitAll(300, false);
   EXPECT_EQ(group.GetCount(), 1u) << "the finished thread is reaped, the stuck one stays";
   EXPECT_EQ(stuck->GetState(), XThread::kRunning);
+  const UniqueKernelHandle handle(OpenThread(SYNCHRONIZE, FALSE, stuck->GetThreadID()));
+  ASSERT_TRUE(handle);
   group.WaitAll(-5, true);
   EXPECT_EQ(group.GetCount(), 0u);
+  EXPECT_EQ(GateThread::destroyed.load(), 1);
+  EXPECT_EQ(WaitForSingleObject(handle.Get(), 0), DWORD(WAIT_TIMEOUT)) << "the stuck thread was killed";
+  never.Set();
+  EXPECT_EQ(WaitForSingleObject(handle.Get(), 10000), WAIT_OBJECT_0);
   EXPECT_EQ(GateThread::destroyed.load(), 2);
 }
 
@@ -203,22 +218,29 @@ TEST_F(XThreadTest, GroupDestructionStopsAndDestroysItsThreads) {
   EXPECT_EQ(GateThread::destroyed.load(), 3);
 }
 
-// Runs no matter what it is asked: only Terminate ends it.
+// Runs no matter what it is asked, until its event is set.
 class DeafThread : public XThread {
  public:
-  explicit DeafThread(HANDLE never) : XThread("Deaf"), mNever(never) {}
+  static inline std::atomic<int> destroyed{0};
+
+  explicit DeafThread(HANDLE release) : XThread("Deaf"), mRelease(release) {}
+  ~DeafThread() override { ++destroyed; }
 
  protected:
-  void Run() override { WaitForSingleObject(mNever, INFINITE); }
+  void Run() override { WaitForSingleObject(mRelease, INFINITE); }
 
  private:
-  HANDLE mNever;
+  HANDLE mRelease;
 };
 
-TEST_F(XThreadTest, GroupDestructionEndsAThreadThatIgnoresItsStopRequest) {
-  Event never;
-  auto* deaf = new DeafThread(never.Handle());
+TEST_F(XThreadTest, GroupDestructionLeavesAThreadThatIgnoresItsStopRequestRunning) {
+  DeafThread::destroyed = 0;
+  Event release;
+  auto* deaf = new DeafThread(release.Handle());
   ASSERT_EQ(deaf->Start(), kOk);
+  while (deaf->GetState() != XThread::kRunning) Sleep(1);
+  const UniqueKernelHandle handle(OpenThread(SYNCHRONIZE, FALSE, deaf->GetThreadID()));
+  ASSERT_TRUE(handle);
   auto* group = new XThreadGroup;  // waits without limit when asked to stop
   ASSERT_TRUE(group->Add(deaf));
   struct Destroyer {
@@ -230,7 +252,17 @@ TEST_F(XThreadTest, GroupDestructionEndsAThreadThatIgnoresItsStopRequest) {
   const UniqueKernelHandle destroyer(CreateThread(nullptr, 0, &Destroyer::Run, group, 0, nullptr));
   ASSERT_TRUE(destroyer);
   // Far beyond the bounded wait: only a destructor that hangs gets here.
-  EXPECT_EQ(WaitForSingleObject(destroyer.Get(), 60000), WAIT_OBJECT_0) << "the group's destruction hangs";
+  ASSERT_EQ(WaitForSingleObject(destroyer.Get(), 60000), WAIT_OBJECT_0) << "the group's destruction hangs";
+  EXPECT_EQ(WaitForSingleObject(handle.Get(), 0), DWORD(WAIT_TIMEOUT)) << "the deaf thread was killed";
+  EXPECT_EQ(DeafThread::destroyed.load(), 0);
+  const auto traced = Traced();
+  EXPECT_NE(std::find(traced.begin(), traced.end(),
+                      std::make_pair(0x1200000Bu, std::string("XThread (Deaf): LEFT RUNNING"))),
+            traced.end());
+
+  release.Set();
+  EXPECT_EQ(WaitForSingleObject(handle.Get(), 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(DeafThread::destroyed.load(), 1) << "the thread deletes the object it was left with";
 }
 
 TEST(XCriticalSection, SerialisesAndReenters) {

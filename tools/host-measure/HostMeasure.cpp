@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "platform/Win32Resources.h"
 #include "plugin/PlayerHost.h"
 #include "plugin/TimedLevel.h"
+#include "runtime/ResultCodes.h"
 
 namespace {
 
@@ -45,6 +47,16 @@ class MeasuredHost : public PlayerHost {
 };
 
 double gTicksPerMs = 0;
+
+// The engine's own SetTarget behind one that refuses windows while asked to:
+// a re-attach the engine refuses while the pacing thread runs.
+EngineSetTargetFn gEngineSetTarget = nullptr;
+bool gRefuseWindows = false;
+
+int32_t RefusingSetTarget(int32_t instanceId, void* target, int64_t extra, uint32_t flags) {
+  if (gRefuseWindows && target) return kErrNotHandled;
+  return gEngineSetTarget(instanceId, target, extra, flags);
+}
 
 int64_t Now() {
   LARGE_INTEGER now;
@@ -133,6 +145,48 @@ class Measurement {
     }
     *wakeUpsPerSecond = double(switches) / seconds;
     *coreShare = double(cpu) / (seconds * 1e9);
+  }
+
+  // Wake-ups per second of the pacing thread, by its own count and by the
+  // kernel's, while render calls come every 10 ms but there is no window it
+  // may step: the engine refused it at a re-attach, or it died without its
+  // WM_DESTROY reaching the host.
+  void WakeUpsWithoutAWindowToStep(bool refused, VisualAPI* table, double* counted, double* kernel) {
+    mHost->StopEngine();
+    VisualAPI refusing = *table;
+    gEngineSetTarget = table->SetTarget();
+    refusing.entries[VisualAPI::kSetTarget] = reinterpret_cast<void*>(&RefusingSetTarget);
+    mHost->SetEngineTable(&refusing);
+    const std::vector<LinuxThreadStats> beforeStart = SampleLinuxThreads();
+    auto doomed = std::make_unique<MeasureWindow>();
+    doomed->Route(mHost);
+    const HWND window = refused ? mWindow : doomed->Get();
+    mHost->AttachWindow(window, 0, 0);
+    WaitForFirstStep(Now());
+    if (refused) {
+      gRefuseWindows = true;
+      mHost->AttachWindow(window, 0, 0);
+    } else {
+      doomed->Route(nullptr);
+      doomed.reset();
+    }
+    Pump(mHost, 200, kRenderEveryMs);
+    const std::vector<LinuxThreadStats> start = SampleLinuxThreads();
+    const uint64_t before = mHost->GetPacingWakeUps();
+    const int64_t begin = Now();
+    Pump(mHost, kIdleMs, kRenderEveryMs);
+    const uint64_t after = mHost->GetPacingWakeUps();
+    const std::vector<LinuxThreadStats> end = SampleLinuxThreads();
+    const double seconds = MsSince(begin, Now()) / 1000.0;
+    int64_t switches = 0;
+    for (const LinuxThreadStats& thread : end) {
+      if (IsNew(thread, beforeStart)) switches += Difference(end, start, thread.tid).voluntarySwitches;
+    }
+    *counted = double(after - before) / seconds;
+    *kernel = double(switches) / seconds;
+    gRefuseWindows = false;
+    mHost->StopEngine();
+    mHost->SetEngineTable(table);
   }
 
   // The render call that ends a pause of the player, until the Step it
@@ -259,6 +313,9 @@ int wmain(int argc, wchar_t** argv) {
   int idleThreads = 0;
   measurement.Idle(&wakeUps, &idleShare, &idleThreads);
   const double afterPause = measurement.StepAfterPauseMedian();
+  double goneCounted = 0, goneKernel = 0, refusedCounted = 0, refusedKernel = 0;
+  measurement.WakeUpsWithoutAWindowToStep(false, table, &goneCounted, &goneKernel);
+  measurement.WakeUpsWithoutAWindowToStep(true, table, &refusedCounted, &refusedKernel);
   double framesPerSecond = 0, microsecondsPerFrame = 0, pacingThreadMicroseconds = 0;
   measurement.Pacing(&framesPerSecond, &microsecondsPerFrame, &pacingThreadMicroseconds);
   const std::vector<double> latencies = measurement.DestroyLatencies(destroys);
@@ -273,6 +330,16 @@ int wmain(int argc, wchar_t** argv) {
   std::printf("| figure | measured | target |\n|---|---|---|\n");
   std::printf("| idle wake-ups of the pacing thread (%d thread) | %.1f /s | 0 |\n", idleThreads, wakeUps);
   std::printf("| idle CPU of the pacing thread | %.3f %% of a core | |\n", 100.0 * idleShare);
+  std::printf(
+      "| wake-ups of the pacing thread with render calls every %d ms, window gone (counted / kernel) | %.1f "
+      "/ "
+      "%.1f /s | 0 |\n",
+      kRenderEveryMs, goneCounted, goneKernel);
+  std::printf(
+      "| wake-ups of the pacing thread with render calls every %d ms, window refused (counted / kernel) | "
+      "%.1f "
+      "/ %.1f /s | 0 |\n",
+      kRenderEveryMs, refusedCounted, refusedKernel);
   std::printf(
       "| host cost per frame (%d ms engine; the process's CPU time) | %.1f us = %.3f %% of a core at 45 fps "
       "| "

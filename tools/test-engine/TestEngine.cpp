@@ -71,6 +71,7 @@ struct EngineState {
   int32_t attachesToRefuse = 0;
   int32_t refusedAttachResult = 0;
   int32_t stepPeriod = 10;
+  bool serveSentMessagesInDestroy = false;
   std::map<uint32_t, int64_t> sendAnswers;
   std::map<uint32_t, std::deque<int64_t>> queuedSendAnswers;
   int32_t windowRect[4] = {};
@@ -93,6 +94,7 @@ struct EngineState {
     attachesToRefuse = 0;
     refusedAttachResult = 0;
     stepPeriod = 10;
+    serveSentMessagesInDestroy = false;
     sendAnswers.clear();
     queuedSendAnswers.clear();
     std::memset(windowRect, 0, sizeof(windowRect));
@@ -173,12 +175,28 @@ int32_t Create(int32_t* instanceId, int32_t reserved, HostCallback callback, voi
   return result;
 }
 
+// As an engine that waits inside Destroy in a way that delivers sent
+// messages (a SendMessage to another thread, a COM call, a MsgWait): every
+// message sent to the calling thread before the call runs inside it.
+void ServeSentMessages() {
+  for (int round = 0; round < 100 && (HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE); ++round) {
+    MSG message;
+    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+  }
+}
+
+// Recorded on entry: whatever the host does while the engine serves
+// messages comes after it.
 void Destroy(int32_t instanceId) {
+  Record(MakeCall(kTestEngineDestroy, instanceId));
+  bool serve;
   {
     std::lock_guard<std::mutex> guard(State().lock);
-    State().instances.erase(instanceId);
+    serve = State().serveSentMessagesInDestroy;
   }
-  Record(MakeCall(kTestEngineDestroy, instanceId));
+  if (serve) ServeSentMessages();
+  std::lock_guard<std::mutex> guard(State().lock);
+  State().instances.erase(instanceId);
 }
 
 // A real engine knows a window only by kind 0x4, and no kind it does not
@@ -452,6 +470,11 @@ TEST_ENGINE_EXPORT void TestEngine_RefuseAttaches(int32_t count, int32_t result)
 TEST_ENGINE_EXPORT void TestEngine_SetStepPeriod(int32_t period) {
   std::lock_guard<std::mutex> guard(State().lock);
   State().stepPeriod = period;
+}
+
+TEST_ENGINE_EXPORT void TestEngine_ServeSentMessagesInDestroy(int32_t on) {
+  std::lock_guard<std::mutex> guard(State().lock);
+  State().serveSentMessagesInDestroy = on != 0;
 }
 
 TEST_ENGINE_EXPORT void TestEngine_SetSendAnswer(uint32_t code, int64_t answer) {

@@ -25,7 +25,8 @@
 // state), binds, configures, and frees its own reference afterwards.
 // The state is process-wide and survives until the DLL unloads; Reset
 // returns it to the defaults (Create succeeds with ids 1, 2, ...; SetTarget
-// answers 0; Step answers 10; every Send answers 0). SetTarget refuses a
+// answers 0; Step answers 10; every Send answers 0; Destroy serves no
+// message). SetTarget refuses a
 // target whose kind it does not know (kTestEngineUnknownTarget).
 //
 // Payload copies: Send copies its data by the size argument, or, when the
@@ -120,6 +121,9 @@ using TestEngineSetTargetAnswerFn = void (*)(int32_t result);
 // answer result instead of the standing answer.
 using TestEngineRefuseAttachesFn = void (*)(int32_t count, int32_t result);
 using TestEngineSetStepPeriodFn = void (*)(int32_t period);
+// On: Destroy first runs every message other threads have sent to the
+// calling thread, as an engine that waits there in a way that delivers them.
+using TestEngineServeSentMessagesInDestroyFn = void (*)(int32_t on);
 // code 0: the answer for every code that has none of its own.
 using TestEngineSetSendAnswerFn = void (*)(uint32_t code, int64_t answer);
 // One-shot answers, used in order before the standing answer of the code.
@@ -158,6 +162,7 @@ class TestEngineControl {
     Get(module, "TestEngine_SetTargetAnswer", SetTargetAnswer);
     Get(module, "TestEngine_RefuseAttaches", RefuseAttaches);
     Get(module, "TestEngine_SetStepPeriod", SetStepPeriod);
+    Get(module, "TestEngine_ServeSentMessagesInDestroy", ServeSentMessagesInDestroy);
     Get(module, "TestEngine_SetSendAnswer", SetSendAnswer);
     Get(module, "TestEngine_QueueSendAnswer", QueueSendAnswer);
     Get(module, "TestEngine_SetWindowRect", SetWindowRect);
@@ -199,6 +204,7 @@ class TestEngineControl {
   TestEngineSetTargetAnswerFn SetTargetAnswer = nullptr;
   TestEngineRefuseAttachesFn RefuseAttaches = nullptr;
   TestEngineSetStepPeriodFn SetStepPeriod = nullptr;
+  TestEngineServeSentMessagesInDestroyFn ServeSentMessagesInDestroy = nullptr;
   TestEngineSetSendAnswerFn SetSendAnswer = nullptr;
   TestEngineQueueSendAnswerFn QueueSendAnswer = nullptr;
   TestEngineSetWindowRectFn SetWindowRect = nullptr;
