@@ -219,10 +219,10 @@ void* PrepareCallbackData(QueuedCallback& queued, TestEngineSampleRequest& reque
   if (queued.sampleRequest) {
     std::memset(&request, 0xA5, sizeof(request));
     request.waveformCapacity = queued.waveformCapacity;
-    request.waveform = (queued.options & kTestEngineNullWaveform) ? nullptr : State().waveform;
+    request.waveform.SetLowBytes((queued.options & kTestEngineNullWaveform) ? nullptr : State().waveform);
     request.waveformCount = 0;
     request.spectrumCapacity = queued.spectrumCapacity;
-    request.spectrum = (queued.options & kTestEngineNullSpectrum) ? nullptr : State().spectrum;
+    request.spectrum.SetLowBytes((queued.options & kTestEngineNullSpectrum) ? nullptr : State().spectrum);
     request.spectrumCount = 0;
     return &request;
   }

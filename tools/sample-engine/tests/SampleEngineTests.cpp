@@ -57,11 +57,12 @@ struct FakeHost {
         ++host->sampleRequests;
         request->waveformCount = std::min(request->waveformCapacity, 512);
         for (int i = 0; i < request->waveformCount; ++i) {
-          request->waveform[i] = host->silent ? 0.0f : 0.6f * std::sin(i * 0.09f) * std::sin(i * 0.013f);
+          request->waveform.Get()[i] =
+              host->silent ? 0.0f : 0.6f * std::sin(i * 0.09f) * std::sin(i * 0.013f);
         }
         request->spectrumCount = std::min(request->spectrumCapacity, 256);
         for (int i = 0; i < request->spectrumCount; ++i)
-          request->spectrum[i] = host->silent ? 0.0f : 90.0f - i * 0.3f;
+          request->spectrum.Get()[i] = host->silent ? 0.0f : 90.0f - i * 0.3f;
         return kOk;
       }
       case kCodeFullScreenWanted:
@@ -284,7 +285,8 @@ TEST(SampleEngineRecords, ArtPathOnlyFromAFil8RecordAndInsetsNeverNegative) {
   const char path[] = "C:\\Music\\Folder.jpg";
   uint8_t art[32] = {};
   const uint32_t kind = kCodeArtFile;
-  const char* pointer = path;
+  PointerSlot<const char> pointer{};
+  pointer.Set(path);
   std::memcpy(art, &kind, 4);
   std::memcpy(art + 16, &pointer, 8);
   EXPECT_EQ(sample_engine::DecodeCoverArtRecord(art), path);
