@@ -99,10 +99,17 @@ std::vector<uint8_t> EventRecord(char16_t character, uint32_t flags) {
   return record;
 }
 
+// The engine of this build's processor, as the plug-in's retry finds it.
+#if defined(_WIN64)
+constexpr wchar_t kEngineFile[] = L"LumatideEngine.x64.dll";
+#else
+constexpr wchar_t kEngineFile[] = L"LumatideEngine.x86.dll";
+#endif
+
 class SampleEngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    mLibrary.Reset(LoadLibraryW(L"LumatideEngine.x64.dll"));
+    mLibrary.Reset(LoadLibraryW(kEngineFile));
     ASSERT_TRUE(mLibrary) << "LoadLibrary failed with " << GetLastError();
     auto get = reinterpret_cast<GetVisualAPIFn>(
         reinterpret_cast<void*>(GetProcAddress(mLibrary.Get(), kGetVisualAPIExport)));
