@@ -13,7 +13,10 @@ run_target() {
   local preset=$1
   shift
   echo "=== $preset: configure and build"
-  cmake --preset "$preset" >/dev/null || return 1
+  local configure=()
+  # The x86 tree's both-bitness test uses the x64 tree's programs.
+  [[ $preset == win32 ]] && configure=(-DBC_X64_BUILD_DIR="$PWD/build/win64")
+  cmake --preset "$preset" "${configure[@]}" >/dev/null || return 1
   cmake --build --preset "$preset" || return 1
   echo "=== $preset: test"
   local log="build/$preset/ctest.log"
