@@ -306,7 +306,10 @@ int32_t EngineHost::NextPacingSleep() {
                            &period)) {
     return 1;
   }
-  return std::clamp<int64_t>(int64_t(period) + kPeriodExtraMs, 1, std::numeric_limits<int32_t>::max());
+  // The window answers the int32 period; on x86 the answer fills all 32 bits
+  // of an unsigned DWORD_PTR, so a negative period must be read back signed.
+  return std::clamp<int64_t>(int64_t(int32_t(period)) + kPeriodExtraMs, 1,
+                             std::numeric_limits<int32_t>::max());
 }
 
 void EngineHost::TimedPacingWait(int32_t ms) {
