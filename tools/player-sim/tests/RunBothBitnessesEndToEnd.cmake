@@ -85,9 +85,11 @@ bc_wine_step("type library: win32 entry" 0 MATCH "BC_WMP.x86.dll"
 bc_wine_step("type library: win64 entry" 0 MATCH "BC_WMP.x64.dll"
              COMMAND wine reg query "${typelib_key}\\1.0\\0\\win64" /ve)
 
-# The pixel checks of art and text, in each bitness's player.
-bc_wine_step("32-bit player objects, pixel checks" 0 COMMAND wine ${BIN32}/player_sim_e2e.exe)
-bc_wine_step("64-bit player objects, pixel checks" 0 COMMAND wine ${BIN64}/player_sim_e2e.exe)
+# The pixel checks of art and text, in each bitness's player (the rest of
+# those tests runs in each tree's own player_sim_end_to_end).
+set(pixel_checks "--gtest_filter=PlayerEndToEnd.MusicDraws*:PlayerEndToEnd.EmbeddedPicture*:PlayerEndToEnd.FolderJpg*")
+bc_wine_step("32-bit player objects, pixel checks" 0 COMMAND wine ${BIN32}/player_sim_e2e.exe ${pixel_checks})
+bc_wine_step("64-bit player objects, pixel checks" 0 COMMAND wine ${BIN64}/player_sim_e2e.exe ${pixel_checks})
 expect_drawing(32)
 expect_drawing(64)
 
