@@ -371,7 +371,9 @@ EngineHost::PacingReply EngineHost::SendPacingMessage(HWND window, int64_t* peri
     PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
     if (reply.answered) {
       reply.ticket = 0;
-      *period = int64_t(reply.result);
+      // The window answers the int32 period; on x86 an LRESULT holds just its
+      // 32 bits, so a negative period is read back signed on both processors.
+      *period = int64_t(int32_t(reply.result));
       return PacingReply::kAnswered;
     }
     const ULONGLONG now = GetTickCount64();
@@ -444,11 +446,12 @@ int32_t EngineHost::ReadTextList(uint32_t code, XStringList* list) {
   const int64_t sent = SendToEngine(code, &record, sizeof(record));
   // An answer that is no result code counts as not handled.
   int32_t result = sent == ClampToInt32(sent) ? int32_t(sent) : kErrNotHandled;
-  if (result == kOk && !record.text) result = kErrNotHandled;
+  const char* text = record.text.Get();
+  if (result == kOk && !text) result = kErrNotHandled;
   if (result != kOk) return result;
 
   XTextReader reader;
-  reader.SetText(UtilStr(record.text, record.length < 0 ? -1 : record.length));
+  reader.SetText(UtilStr(text, record.length < 0 ? -1 : record.length));
   UtilStr line;
   while (reader.ReadLine(&line), line.mLength > 0) {
     const void* tab = std::memchr(line.mText, '\t', size_t(line.mLength));
