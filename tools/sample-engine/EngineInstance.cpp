@@ -319,14 +319,15 @@ void EngineInstance::PublishProbe() {
   };
   publish(kProbeFrames, static_cast<uintptr_t>(mFrames));
   publish(kProbeSampleRequests, static_cast<uintptr_t>(mSampleRequests));
-  publish(kProbeInsets,
-          static_cast<uintptr_t>(PackInsets(mInsets.left, mInsets.top, mInsets.right, mInsets.bottom)));
+  publish(kProbeInsetsLeftTop, PackInsetPair(mInsets.left, mInsets.top));
+  publish(kProbeInsetsRightBottom, PackInsetPair(mInsets.right, mInsets.bottom));
   publish(kProbeState, state);
 }
 
 void EngineInstance::ClearProbe(HWND window) {
   if (window == nullptr || !IsWindow(window)) return;
-  for (const wchar_t* name : {kProbeFrames, kProbeSampleRequests, kProbeInsets, kProbeState}) {
+  for (const wchar_t* name :
+       {kProbeFrames, kProbeSampleRequests, kProbeInsetsLeftTop, kProbeInsetsRightBottom, kProbeState}) {
     RemovePropW(window, name);
   }
 }

@@ -236,8 +236,9 @@ void PlayerSession::ReadEngineProbe() {
   mReport.engineFramesDrawn = frames;
   mReport.engineSampleRequests = sample_engine::ReadProbe(pane, sample_engine::kProbeSampleRequests);
   if ((state & sample_engine::kProbeStateInsets) != 0) {
-    mReport.engineInsets =
-        sample_engine::UnpackInsets(sample_engine::ReadProbe(pane, sample_engine::kProbeInsets));
+    mReport.engineInsets = sample_engine::UnpackInsets(
+        static_cast<uint32_t>(sample_engine::ReadProbe(pane, sample_engine::kProbeInsetsLeftTop)),
+        static_cast<uint32_t>(sample_engine::ReadProbe(pane, sample_engine::kProbeInsetsRightBottom)));
   }
 }
 

@@ -5,7 +5,8 @@
 # input, and a player left without a working engine.
 #
 # cmake -DBIN=<programs> -DPLUGIN=<BC_WMP.x64.dll or .x86.dll> -DPRODUCT=<staged product folder>
-#       -DDATA=<test data> -DPREFIX=<Wine prefix> -DSCRATCH=<folder> -P RunPlayerSimEndToEnd.cmake
+#       -DDATA=<test data> -DPREFIX=<Wine prefix> -DSCRATCH=<folder> [-DOBJECTS_TIMEOUT=<seconds>]
+#       -P RunPlayerSimEndToEnd.cmake
 
 # The prefix's user folders link into the real home folder: never follow links.
 cmake_policy(SET CMP0009 NEW)
@@ -30,7 +31,13 @@ bc_wine_step("regsvr32" 0 COMMAND wine regsvr32 /s "${plugin}")
 bc_wine_step("installed visualizations" 0 MATCH "Lumatide" COMMAND wine player-sim.exe --list)
 install_product()
 
+# The one step that plays many times over: it may take longer than the others.
+set(step_timeout ${BC_WINE_STEP_TIMEOUT})
+if(OBJECTS_TIMEOUT)
+  set(BC_WINE_STEP_TIMEOUT ${OBJECTS_TIMEOUT})
+endif()
 bc_wine_step("player objects with the plug-in and the sample engine" 0 COMMAND wine player_sim_e2e.exe)
+set(BC_WINE_STEP_TIMEOUT ${step_timeout})
 bc_wine_step("Media Center" 0 MATCH "Media Center case" "'Nset' +0 75 0 75" "engine rate"
              COMMAND wine ehshell.exe --seconds 3 --quiet)
 bc_wine_step("demo-like run with screenshots" 0
