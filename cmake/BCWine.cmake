@@ -9,6 +9,15 @@
 # Included from scripts that set no policies, and run as a script of its own.
 cmake_policy(VERSION 3.25)
 
+# One prefix runs programs of both bitnesses (WoW64). "wine" in a command means
+# the 64-bit loader, which starts 32-bit programs too: the wine wrapper would
+# start every program through the emulated 32-bit loader first.
+if(EXISTS /usr/lib/wine/wine64)
+  set(BC_WINE_LOADER /usr/lib/wine/wine64)
+else()
+  set(BC_WINE_LOADER wine)
+endif()
+
 # Quiet, and without the .NET and HTML engines a new prefix would offer to download.
 set(BC_WINE_SETTINGS WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=d)
 # The virtual desktop, also the size of the screen a demo shows it on.
@@ -26,7 +35,13 @@ endfunction()
 # bc_wine_command(<out> <prefix> <command>...): the command, run in that environment.
 function(bc_wine_command out prefix)
   bc_wine_environment(environment ${prefix})
-  set(${out} env ${environment} ${ARGN} PARENT_SCOPE)
+  set(command ${ARGN})
+  list(GET command 0 program)
+  if(program STREQUAL "wine")
+    list(POP_FRONT command)
+    list(PREPEND command ${BC_WINE_LOADER})
+  endif()
+  set(${out} env ${environment} ${command} PARENT_SCOPE)
 endfunction()
 
 # bc_wine_prefix(<folder> [FRESH] [DESKTOP]): makes the prefix unless it is there, and
@@ -48,7 +63,7 @@ function(bc_wine_prefix folder)
   if(NOT DEFINED ENV{DISPLAY})
     set(display xvfb-run -a)
   endif()
-  bc_wine_command(boot ${folder} sh -c "wineboot --init >/dev/null 2>&1\nwineserver -w")
+  bc_wine_command(boot ${folder} sh -c "${BC_WINE_LOADER} wineboot --init >/dev/null 2>&1\nwineserver -w")
   # The registry files appear only once wineserver has written them out, and a
   # first start on a busy machine occasionally gives up early: try a few times.
   foreach(attempt 1 2 3)
@@ -62,8 +77,15 @@ function(bc_wine_prefix folder)
   if(NOT EXISTS ${folder}/system.reg)
     message(FATAL_ERROR "wine: could not create ${folder}")
   endif()
+  # Without a window manager Wine waits 2 s for every closing window to be
+  # withdrawn; unmanaged windows are withdrawn at once.
+  bc_wine_command(add ${folder} wine reg add)
+  execute_process(COMMAND ${add} "HKCU\\Software\\Wine\\X11 Driver" /v Managed /d N /f
+                  OUTPUT_QUIET RESULT_VARIABLE managed_result)
+  if(NOT managed_result EQUAL 0)
+    message(FATAL_ERROR "wine: could not make the windows of ${folder} unmanaged")
+  endif()
   if(ARG_DESKTOP)
-    bc_wine_command(add ${folder} wine reg add)
     execute_process(COMMAND ${add} "HKCU\\Software\\Wine\\Explorer" /v Desktop /d Default /f
                     OUTPUT_QUIET RESULT_VARIABLE desktop_result)
     execute_process(COMMAND ${add} "HKCU\\Software\\Wine\\Explorer\\Desktops" /v Default
@@ -138,7 +160,8 @@ function(bc_wine_main)
   if(action STREQUAL "env")
     bc_wine_environment(environment ${prefix})
     set(line "export")
-    foreach(setting IN LISTS environment ITEMS BC_WINE_DESKTOP_SIZE=${BC_WINE_DESKTOP_SIZE})
+    foreach(setting IN LISTS environment ITEMS BC_WINE_DESKTOP_SIZE=${BC_WINE_DESKTOP_SIZE}
+                                               BC_WINE=${BC_WINE_LOADER})
       string(FIND "${setting}" "=" equals)
       string(SUBSTRING "${setting}" 0 ${equals} variable)
       math(EXPR equals "${equals} + 1")

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds both targets and runs every test: native under ASan/UBSan, Windows
-# under Wine (with a virtual display for the windowed tests).
+# Builds every target and runs every test: native under ASan/UBSan, Windows
+# x64 and x86 under Wine (with a virtual display for the windowed tests).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,7 +13,10 @@ run_target() {
   local preset=$1
   shift
   echo "=== $preset: configure and build"
-  cmake --preset "$preset" >/dev/null || return 1
+  local configure=()
+  # The x86 tree's both-bitness test uses the x64 tree's programs.
+  [[ $preset == win32 ]] && configure=(-DBC_X64_BUILD_DIR="$PWD/build/win64")
+  cmake --preset "$preset" "${configure[@]}" >/dev/null || return 1
   cmake --build --preset "$preset" || return 1
   echo "=== $preset: test"
   local log="build/$preset/ctest.log"
@@ -31,9 +34,16 @@ tidy_log=build/native/clang-tidy.log
 ((PIPESTATUS[0] == 0)) || status=1
 summaries+=("$(tail -n 1 "$tidy_log")")
 
-./scripts/wine-prefix.sh build/win64 || status=1
-WINEPREFIX="$PWD/build/win64/wineprefix" run_target win64 xvfb-run -a || status=1
-WINEPREFIX="$PWD/build/win64/wineprefix" wineserver -k 2>/dev/null
+# Both Windows builds, each in its own WoW64 prefix: the x64 module as Media
+# Center and a 64-bit player load it, the x86 module as the player that
+# 64-bit Windows starts by default.
+for preset in win64 win32; do
+  started=$SECONDS
+  ./scripts/wine-prefix.sh "build/$preset" || status=1
+  WINEPREFIX="$PWD/build/$preset/wineprefix" run_target "$preset" xvfb-run -a || status=1
+  WINEPREFIX="$PWD/build/$preset/wineprefix" wineserver -k 2>/dev/null
+  summaries+=("$preset: $((SECONDS - started)) s with its build")
+done
 
 echo "=== summary"
 printf '%s\n' "${summaries[@]}"

@@ -106,7 +106,11 @@ int32_t GetSpecialFolder(BCFileSpec& destination, FolderKind kind) {
 }
 
 int32_t FindMakerFolder(int32_t index, BCFileSpec& destination) {
-  static constexpr FolderKind kRoots[] = {FolderProgramFiles, FolderCommonFiles, FolderProgramFilesX86};
+  // The 64-bit Program Files comes last: there a 32-bit plug-in on 64-bit
+  // Windows finds a product that serves both players. In the 64-bit build it
+  // repeats the first root; on 32-bit Windows its variable is absent.
+  static constexpr FolderKind kRoots[] = {FolderProgramFiles, FolderCommonFiles, FolderProgramFilesX86,
+                                          FolderProgramFiles64};
   if (index < 0 || index >= int32_t(std::size(kRoots))) return kErrBadArgument;
   BCFileSpec root;
   if (const int32_t result = GetSpecialFolder(root, kRoots[index]); result != kOk) return result;

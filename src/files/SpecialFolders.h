@@ -29,9 +29,9 @@ enum FolderKind : int32_t {
 // kOk and the folder's path, or a result code (kErrFolderNotFound for an
 // absent environment variable, kErrSystem for an unresolved shell folder).
 int32_t GetSpecialFolder(BCFileSpec& destination, FolderKind kind);
-// index 0: Program Files, 1: Common Files, 2: 32-bit Program Files; each
-// followed by the maker folder. kErrFolderNotFound when absent,
-// kErrBadArgument for another index.
+// index 0: Program Files, 1: Common Files, 2: 32-bit Program Files, 3: 64-bit
+// Program Files ("ProgramW6432"); each followed by the maker folder.
+// kErrFolderNotFound when absent, kErrBadArgument for another index.
 int32_t FindMakerFolder(int32_t index, BCFileSpec& destination);
 // The installed product's folder, recognised by its product information
 // file; a null name gives the executable's folder. kOk or kErrFolderNotFound.

@@ -10,7 +10,13 @@
 namespace {
 
 constexpr int kWidePathCapacity = 1024;
+// The sibling of the build's own processor: a product serving both players
+// names a base file that neither carries.
+#if defined(_WIN64)
 constexpr char kRetrySuffix[] = ".x64.dll";
+#else
+constexpr char kRetrySuffix[] = ".x86.dll";
+#endif
 
 // Switches the process's current folder and puts the old one back when it
 // goes out of scope, however long the old one was.

@@ -15,7 +15,7 @@ class DynamicLibrary : public BCObject {
   ~DynamicLibrary() override;
 
   // 0, kErrBadArgument for an empty path, or kErrEngineUnavailable when
-  // neither the file nor its ".x64.dll" sibling loads. The current folder is
+  // neither the file nor its ".x64.dll" (x86: ".x86.dll") sibling loads. The current folder is
   // the library's folder while it loads, so the library finds its own
   // dependencies there.
   virtual int32_t Load(const BCFileSpec& fileSpec);

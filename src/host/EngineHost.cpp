@@ -306,7 +306,10 @@ int32_t EngineHost::NextPacingSleep() {
                            &period)) {
     return 1;
   }
-  return std::clamp<int64_t>(int64_t(period) + kPeriodExtraMs, 1, std::numeric_limits<int32_t>::max());
+  // The window answers the int32 period; on x86 the answer fills all 32 bits
+  // of an unsigned DWORD_PTR, so a negative period must be read back signed.
+  return std::clamp<int64_t>(int64_t(int32_t(period)) + kPeriodExtraMs, 1,
+                             std::numeric_limits<int32_t>::max());
 }
 
 void EngineHost::TimedPacingWait(int32_t ms) {
@@ -358,11 +361,12 @@ int32_t EngineHost::ReadTextList(uint32_t code, XStringList* list) {
   const int64_t sent = SendToEngine(code, &record, sizeof(record));
   // An answer that is no result code counts as not handled.
   int32_t result = sent == ClampToInt32(sent) ? int32_t(sent) : kErrNotHandled;
-  if (result == kOk && !record.text) result = kErrNotHandled;
+  const char* text = record.text.Get();
+  if (result == kOk && !text) result = kErrNotHandled;
   if (result != kOk) return result;
 
   XTextReader reader;
-  reader.SetText(UtilStr(record.text, record.length < 0 ? -1 : record.length));
+  reader.SetText(UtilStr(text, record.length < 0 ? -1 : record.length));
   UtilStr line;
   while (reader.ReadLine(&line), line.mLength > 0) {
     const void* tab = std::memchr(line.mText, '\t', size_t(line.mLength));

@@ -2,19 +2,23 @@
 // two exports, the function table and the callback the engine calls back on.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "runtime/FourCC.h"
+#include "runtime/PointerSlot.h"
 
+// Every function of the contract uses the C calling convention on both
+// processors (on x86 the caller pops); 64-bit arguments stay 64-bit there.
 // Engine -> host requests. Any code the host does not know answers kErrNotHandled.
-using HostCallback = int32_t (*)(void* context, int64_t code, void* data, int64_t size);
+using HostCallback = int32_t(__cdecl*)(void* context, int64_t code, void* data, int64_t size);
 
-using EngineCreateFn = int32_t (*)(int32_t* instanceId, int32_t reserved, HostCallback callback,
-                                   void* context, const char* hostParameters);
-using EngineDestroyFn = void (*)(int32_t instanceId);
-using EngineSetTargetFn = int32_t (*)(int32_t instanceId, void* target, int64_t extra, uint32_t flags);
-using EngineStepFn = int32_t (*)(int32_t instanceId, int32_t, int32_t);  // ms until the next Step
-using EngineSendFn = int64_t (*)(int32_t instanceId, uint32_t code, void* data, int64_t size);
+using EngineCreateFn = int32_t(__cdecl*)(int32_t* instanceId, int32_t reserved, HostCallback callback,
+                                         void* context, const char* hostParameters);
+using EngineDestroyFn = void(__cdecl*)(int32_t instanceId);
+using EngineSetTargetFn = int32_t(__cdecl*)(int32_t instanceId, void* target, int64_t extra, uint32_t flags);
+using EngineStepFn = int32_t(__cdecl*)(int32_t instanceId, int32_t, int32_t);  // ms until the next Step
+using EngineSendFn = int64_t(__cdecl*)(int32_t instanceId, uint32_t code, void* data, int64_t size);
 
 // The table is an array of function pointers; the host calls only these entries.
 struct VisualAPI {
@@ -38,8 +42,8 @@ struct VisualAPI {
 inline constexpr char kGetVisualAPIExport[] = "GetBCVisualAPI";
 inline constexpr char kReleaseVisualAPIExport[] = "ReleaseBCVisualAPI";
 inline constexpr int32_t kVisualAPIVersion = 20;
-using GetVisualAPIFn = int32_t (*)(int32_t version, VisualAPI** table, int64_t reserved);
-using ReleaseVisualAPIFn = void (*)(VisualAPI* table);
+using GetVisualAPIFn = int32_t(__cdecl*)(int32_t version, VisualAPI** table, int64_t reserved);
+using ReleaseVisualAPIFn = void(__cdecl*)(VisualAPI* table);
 
 // A table the host can drive: every entry it calls is present.
 inline bool IsUsableTable(const VisualAPI* table) {
@@ -59,9 +63,12 @@ inline constexpr uint32_t kTargetFullScreen = 0x400;  // the engine is full scre
 // Payload of a text-list request: the engine points text at its answer.
 // A negative length means up to the terminating zero.
 struct TextListRecord {
-  const char* text;
+  PointerSlot<const char> text;
   int32_t length;
 };
+
+static_assert(sizeof(TextListRecord) == 16);
+static_assert(offsetof(TextListRecord, length) == 8);
 
 // Messages to the engine.
 inline constexpr uint32_t kCodeTrack = FourCC("Trck");

@@ -50,13 +50,15 @@ void AudioHandoff::Silence() {
 
 bool AudioHandoff::ServeSamples(SampleRequest& request) {
   const int32_t offset = (mSampleRequests % 4) * kSliceSize;
-  const int32_t waveformCount = Granted(request.mWaveformCapacity, request.mWaveform, kWaveformSize - offset);
+  float* const waveform = request.mWaveform.Get();
+  const int32_t waveformCount = Granted(request.mWaveformCapacity, waveform, kWaveformSize - offset);
   request.mWaveformCount = waveformCount;
-  if (waveformCount > 0) std::memcpy(request.mWaveform, mWaveform + offset, waveformCount * sizeof(float));
+  if (waveformCount > 0) std::memcpy(waveform, mWaveform + offset, waveformCount * sizeof(float));
 
-  const int32_t spectrumCount = Granted(request.mSpectrumCapacity, request.mSpectrum, kSpectrumSize);
+  float* const spectrum = request.mSpectrum.Get();
+  const int32_t spectrumCount = Granted(request.mSpectrumCapacity, spectrum, kSpectrumSize);
   request.mSpectrumCount = spectrumCount;
-  if (spectrumCount > 0) std::memcpy(request.mSpectrum, mSpectrum, spectrumCount * sizeof(float));
+  if (spectrumCount > 0) std::memcpy(spectrum, mSpectrum, spectrumCount * sizeof(float));
 
   // An engine polling for ever without new frames must not overflow the
   // count; restarting at 4 keeps both the slice order and the stale state.

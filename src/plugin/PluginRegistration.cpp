@@ -90,6 +90,14 @@ HRESULT PluginRegistration::Register(const wchar_t* modulePath) {
   return result;
 }
 
+// The type library's entry of this module's processor; the other bitness's
+// module keeps its own.
+#if defined(_WIN64)
+constexpr SYSKIND kOwnSystemKind = SYS_WIN64;
+#else
+constexpr SYSKIND kOwnSystemKind = SYS_WIN32;
+#endif
+
 HRESULT PluginRegistration::Unregister() {
   HRESULT result = DeleteOwnedKeys();
   // Nothing to remove is no failure: unregistering twice succeeds.
@@ -97,7 +105,8 @@ HRESULT PluginRegistration::Unregister() {
   if (SUCCEEDED(result) &&
       SUCCEEDED(QueryPathOfRegTypeLib(kLibidBC_WMPLib, BC_VERSION_MAJOR, BC_VERSION_MINOR, LANG_NEUTRAL,
                                       registeredPath.Put()))) {
-    result = UnRegisterTypeLib(kLibidBC_WMPLib, BC_VERSION_MAJOR, BC_VERSION_MINOR, LANG_NEUTRAL, SYS_WIN64);
+    result =
+        UnRegisterTypeLib(kLibidBC_WMPLib, BC_VERSION_MAJOR, BC_VERSION_MINOR, LANG_NEUTRAL, kOwnSystemKind);
   }
   return result;
 }

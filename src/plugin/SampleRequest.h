@@ -6,14 +6,17 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/PointerSlot.h"
+
+// The engine fills the destination slots; the host reads only their pointers.
 struct SampleRequest {
   int32_t mEngineHeader;
   int32_t mWaveformCapacity;
-  float* mWaveform;
+  PointerSlot<float> mWaveform;
   int32_t mWaveformCount;
   int32_t mSpectrumCapacity;
   int64_t mEngineReserved;
-  float* mSpectrum;
+  PointerSlot<float> mSpectrum;
   int32_t mSpectrumCount;
 };
 
@@ -24,3 +27,4 @@ static_assert(offsetof(SampleRequest, mSpectrumCapacity) == 20);
 static_assert(offsetof(SampleRequest, mEngineReserved) == 24);
 static_assert(offsetof(SampleRequest, mSpectrum) == 32);
 static_assert(offsetof(SampleRequest, mSpectrumCount) == 40);
+static_assert(sizeof(SampleRequest) == 48);

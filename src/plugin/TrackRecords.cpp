@@ -119,7 +119,7 @@ void TrackRecords::SetAlbumArt(const UtilStr& path) {
   }
   mAlbumArtPath.Assign(path.mText, path.mLength);
   mAlbumArtRecord.mKind = CoverArtRecord::kUtf8File;
-  mAlbumArtRecord.mPath = mAlbumArtPath.mText;
+  mAlbumArtRecord.mPath.Set(mAlbumArtPath.mText);
 }
 
 void TrackRecords::Update(MediaItem* media, FileProbe& probe, PictureCopier& copier) {

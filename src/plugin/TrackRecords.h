@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "runtime/FourCC.h"
+#include "runtime/PointerSlot.h"
 #include "text/UtilStr.h"
 
 class FileProbe;
@@ -42,11 +43,13 @@ struct CoverArtRecord {
 
   uint32_t mKind;
   uint8_t mReserved4[12];
-  const char* mPath;  // zero-terminated UTF-8, valid until the next update
+  PointerSlot<const char> mPath;  // zero-terminated UTF-8, valid until the next update
   uint64_t mReserved24;
 };
 
 static_assert(sizeof(CoverArtRecord) == 32);
+static_assert(offsetof(CoverArtRecord, mReserved4) == 4);
+static_assert(offsetof(CoverArtRecord, mReserved24) == 24);
 static_assert(offsetof(CoverArtRecord, mPath) == 16);
 
 class TrackRecords {

@@ -14,7 +14,7 @@ struct TextBlock {
   std::atomic<int32_t> refs;
   int32_t capacity;  // bytes for text, not counting the two terminators
   BlockAllocator* allocator;
-  char bytes[2];  // capacity + 2 bytes in the allocation
+  alignas(8) char bytes[2];  // capacity + 2 bytes in the allocation; 16 bytes in on both processors
 };
 
 // release frees what allocate returned. liveBlocks is atomic because strings

@@ -92,36 +92,61 @@ TEST(ProductSearch, ThroughTheEnvironmentRoots) {
   TempFolder x86;
   TempFolder plain;
   TempFolder empty;
+  TempFolder wide;
   const std::filesystem::path x86Product = InstallProduct(x86.Path(), product, "x86.dll");
   const std::filesystem::path plainProduct = InstallProduct(plain.Path(), product, "plain.dll");
+  const std::filesystem::path wideProduct = InstallProduct(wide.Path(), product, "wide.dll");
   const std::wstring tooLong(3000, L'x');
   struct Case {
     const char* label;
-    std::optional<std::wstring> x86, programFiles;
+    std::optional<std::wstring> x86, programFiles, programW6432;
     int32_t code;
     std::string library;
     std::string folder;
   };
   const Case cases[] = {
-      {"ProgramFiles(x86)", x86.Path().wstring(), plain.Path().wstring(), kOk, Joined(x86Product, "x86.dll"),
-       PathOf(SpecOf(x86Product))},
+      {"ProgramFiles(x86)", x86.Path().wstring(), plain.Path().wstring(), wide.Path().wstring(), kOk,
+       Joined(x86Product, "x86.dll"), PathOf(SpecOf(x86Product))},
       {"ProgramFiles",
        {},
        plain.Path().wstring(),
+       wide.Path().wstring(),
        kOk,
        Joined(plainProduct, "plain.dll"),
        PathOf(SpecOf(plainProduct))},
-      {"ProgramFiles(x86) too long", tooLong, plain.Path().wstring(), kOk, Joined(plainProduct, "plain.dll"),
+      {"ProgramFiles(x86) too long",
+       tooLong,
+       plain.Path().wstring(),
+       {},
+       kOk,
+       Joined(plainProduct, "plain.dll"),
        PathOf(SpecOf(plainProduct))},
-      // A present ProgramFiles(x86) without the maker folder hides ProgramFiles.
-      {"ProgramFiles(x86) without maker", empty.Path().wstring(), plain.Path().wstring(), kErrFolderNotFound,
-       "", ""},
-      {"no roots", {}, {}, kErrFolderNotFound, "", ""},
+      // A present ProgramFiles(x86) without the maker folder hides ProgramFiles;
+      // the 64-bit Program Files is searched after it.
+      {"ProgramFiles(x86) without maker",
+       empty.Path().wstring(),
+       plain.Path().wstring(),
+       {},
+       kErrFolderNotFound,
+       "",
+       ""},
+      {"ProgramW6432 after the three roots", empty.Path().wstring(), plain.Path().wstring(),
+       wide.Path().wstring(), kOk, Joined(wideProduct, "wide.dll"), PathOf(SpecOf(wideProduct))},
+      {"ProgramW6432 alone",
+       {},
+       {},
+       wide.Path().wstring(),
+       kOk,
+       Joined(wideProduct, "wide.dll"),
+       PathOf(SpecOf(wideProduct))},
+      // 32-bit Windows: no ProgramW6432, the fourth root is skipped.
+      {"no roots", {}, {}, {}, kErrFolderNotFound, "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     const ScopedEnvironment x86Variable(L"ProgramFiles(x86)", c.x86);
     const ScopedEnvironment programFiles(L"ProgramFiles", c.programFiles);
+    const ScopedEnvironment programW6432(L"ProgramW6432", c.programW6432);
     const Found found = FindNamed(product);
     EXPECT_EQ(found.result, c.code);
     EXPECT_EQ(found.library, c.library);
@@ -138,7 +163,17 @@ TEST(ProductSearch, MakerFolderIndexes) {
   std::filesystem::create_directories(root.Path() / "Brightcurrent");
   EXPECT_EQ(FindMakerFolder(2, maker), kOk);
   EXPECT_EQ(PathOf(maker), PathOf(SpecOf(root.Path() / "Brightcurrent")));
-  for (const int32_t index : {-1, 3, 1000}) {
+  {
+    const ScopedEnvironment programW6432(L"ProgramW6432", root.Path().wstring());
+    EXPECT_EQ(FindMakerFolder(3, maker), kOk);
+    EXPECT_EQ(PathOf(maker), PathOf(SpecOf(root.Path() / "Brightcurrent")));
+  }
+  {
+    const ScopedEnvironment programW6432(L"ProgramW6432", std::nullopt);
+    maker.SetPath("kept");
+    EXPECT_EQ(FindMakerFolder(3, maker), kErrFolderNotFound);
+  }
+  for (const int32_t index : {-1, 4, 1000}) {
     maker.SetPath("kept");
     EXPECT_EQ(FindMakerFolder(index, maker), kErrBadArgument) << index;
     EXPECT_EQ(PathOf(maker), "kept");
@@ -173,7 +208,12 @@ TEST(ProductSearch, SearchOrderOverThePrefixProgramFiles) {
   const std::string product = TestProductName();
   const std::filesystem::path programFiles = RootOf(FolderProgramFiles);
   const std::filesystem::path commonFiles = RootOf(FolderCommonFiles);
+  // A 32-bit process sees the 32-bit folder as its Program Files.
+#if defined(_WIN64)
   ASSERT_EQ(programFiles.filename(), "Program Files") << programFiles;
+#else
+  ASSERT_EQ(programFiles.filename(), "Program Files (x86)") << programFiles;
+#endif
   TempFolder x86;
   const ScopedEnvironment x86Variable(L"ProgramFiles(x86)", x86.Path().wstring());
 

@@ -89,12 +89,12 @@ class SamplingHost : public EngineHost {
     if (!request) return kErrNotHandled;
     const int32_t waveform = std::clamp(request->waveformCapacity, 0, 512);
     const int32_t spectrum = std::clamp(request->spectrumCapacity, 0, 256);
-    request->waveformCount = request->waveform ? waveform : 0;
-    request->spectrumCount = request->spectrum ? spectrum : 0;
-    if (request->waveform)
-      std::memcpy(request->waveform, mWaveform, size_t(request->waveformCount) * sizeof(float));
-    if (request->spectrum)
-      std::memcpy(request->spectrum, mSpectrum, size_t(request->spectrumCount) * sizeof(float));
+    request->waveformCount = request->waveform.Get() ? waveform : 0;
+    request->spectrumCount = request->spectrum.Get() ? spectrum : 0;
+    if (request->waveform.Get())
+      std::memcpy(request->waveform.Get(), mWaveform, size_t(request->waveformCount) * sizeof(float));
+    if (request->spectrum.Get())
+      std::memcpy(request->spectrum.Get(), mSpectrum, size_t(request->spectrumCount) * sizeof(float));
     ++mRequests;
     return kOk;
   }

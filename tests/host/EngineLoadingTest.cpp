@@ -61,17 +61,24 @@ TestEngineControl ControlOf(const DynamicLibrary& library) {
   return control;
 }
 
-TEST(DynamicLibraryTest, RetriesTheX64NameOnlyAfterNotFoundOrBadImage) {
+// The sibling the retry tries: the build's own processor.
+#if defined(_WIN64)
+constexpr wchar_t kSibling[] = L"Engine.x64.dll";
+#else
+constexpr wchar_t kSibling[] = L"Engine.x86.dll";
+#endif
+
+TEST(DynamicLibraryTest, RetriesTheProcessorNameOnlyAfterNotFoundOrBadImage) {
   struct Case {
     const char* name;
     const wchar_t* fileAtName;  // built DLL copied to Engine.dll, or none
-    bool sibling;               // TestEngine.dll copied to Engine.x64.dll
+    bool sibling;               // TestEngine.dll copied to the sibling
     int32_t result;
     const wchar_t* loaded;
   };
   const Case cases[] = {
-      {"missing file, sibling loads", nullptr, true, kOk, L"Engine.x64.dll"},
-      {"not an image, sibling loads", L"TestEngineNotImage.dll", true, kOk, L"Engine.x64.dll"},
+      {"missing file, sibling loads", nullptr, true, kOk, kSibling},
+      {"not an image, sibling loads", L"TestEngineNotImage.dll", true, kOk, kSibling},
       {"the file itself loads", L"TestEngine.dll", true, kOk, L"Engine.dll"},
       {"refused by the library: no retry", L"TestEngineInitFails.dll", true, kErrEngineUnavailable, nullptr},
       {"missing file, no sibling", nullptr, false, kErrEngineUnavailable, nullptr},
@@ -84,7 +91,7 @@ TEST(DynamicLibraryTest, RetriesTheX64NameOnlyAfterNotFoundOrBadImage) {
       ASSERT_TRUE(folder.CopyFromBuild(c.fileAtName, L"Engine.dll"));
     }
     if (c.sibling) {
-      ASSERT_TRUE(folder.CopyFromBuild(L"TestEngine.dll", L"Engine.x64.dll"));
+      ASSERT_TRUE(folder.CopyFromBuild(L"TestEngine.dll", kSibling));
     }
     const std::wstring before = CurrentFolder();
 
@@ -97,10 +104,10 @@ TEST(DynamicLibraryTest, RetriesTheX64NameOnlyAfterNotFoundOrBadImage) {
       EXPECT_NE(library.GetSymbol("GetBCVisualAPI"), nullptr);
     } else {
       EXPECT_TRUE(library.GetLibraryFile().IsEmpty());
-      EXPECT_FALSE(IsModuleLoaded(folder.File(L"Engine.x64.dll"))) << "the sibling must not be tried";
+      EXPECT_FALSE(IsModuleLoaded(folder.File(kSibling))) << "the sibling must not be tried";
     }
     library.Unload();
-    EXPECT_FALSE(IsModuleLoaded(folder.File(L"Engine.x64.dll")));
+    EXPECT_FALSE(IsModuleLoaded(folder.File(kSibling)));
     EXPECT_FALSE(IsModuleLoaded(folder.File(L"Engine.dll")));
   }
 }

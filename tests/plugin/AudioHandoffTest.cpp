@@ -37,9 +37,9 @@ struct Buffers {
   SampleRequest Request(int32_t waveformCapacity, int32_t spectrumCapacity) {
     SampleRequest request{};
     request.mWaveformCapacity = waveformCapacity;
-    request.mWaveform = waveform.data();
+    request.mWaveform.Set(waveform.data());
     request.mSpectrumCapacity = spectrumCapacity;
-    request.mSpectrum = spectrum.data();
+    request.mSpectrum.Set(spectrum.data());
     request.mWaveformCount = -1;
     request.mSpectrumCount = -1;
     return request;
@@ -183,8 +183,8 @@ TEST(AudioHandoff, UntrustedRequestsNeverWriteOutOfBounds) {
     audio.Convert(RampFrame());
     Buffers buffers;
     SampleRequest request = buffers.Request(c.waveformCapacity, c.spectrumCapacity);
-    if (c.nullWaveform) request.mWaveform = nullptr;
-    if (c.nullSpectrum) request.mSpectrum = nullptr;
+    if (c.nullWaveform) request.mWaveform.Set(nullptr);
+    if (c.nullSpectrum) request.mSpectrum.Set(nullptr);
     request.mEngineHeader = 0x11223344;
     request.mEngineReserved = 0x5566778899AABBCCll;
     audio.ServeSamples(request);

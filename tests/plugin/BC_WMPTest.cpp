@@ -260,8 +260,8 @@ TEST_F(BC_WMPTest, PlayerCoreEventsAndMediaThroughCom) {
   EXPECT_EQ(records.Track().mYear, 1999);
   EXPECT_EQ(std::u16string(records.Track().mAlbum), u"Album");
   // The player's picture URL names no file: the engine gets a copy of its own.
-  ASSERT_NE(records.CoverArt().mPath, nullptr);
-  const std::string artPath = records.CoverArt().mPath;
+  ASSERT_NE(records.CoverArt().mPath.Get(), nullptr);
+  const std::string artPath = records.CoverArt().mPath.Get();
   EXPECT_NE(artPath.find("\\Lumatide Art "), std::string::npos) << artPath;
   EXPECT_NE(GetFileAttributesA(artPath.c_str()), INVALID_FILE_ATTRIBUTES) << artPath;
   EXPECT_EQ(effects->NotifyNewMedia(nullptr), S_OK);

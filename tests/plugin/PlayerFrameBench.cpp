@@ -31,8 +31,8 @@ void BM_PlayerFrameHostWork(benchmark::State& state) {
   float waveform[AudioHandoff::kWaveformSize];
   float spectrum[AudioHandoff::kSpectrumSize];
   SampleRequest request{};
-  request.mWaveform = waveform;
-  request.mSpectrum = spectrum;
+  request.mWaveform.Set(waveform);
+  request.mSpectrum.Set(spectrum);
   for (auto _ : state) {
     audio.Convert(frame);
     for (int i = 0; i < kRequestsPerFrame; ++i) {

@@ -126,8 +126,8 @@ TEST_F(PlayerHostTest, RenderSamplesInputAndPacingAllocateNothing) {
   float waveform[512];
   float spectrum[256];
   SampleRequest request{};
-  request.mWaveform = waveform;
-  request.mSpectrum = spectrum;
+  request.mWaveform.Set(waveform);
+  request.mSpectrum.Set(spectrum);
   engine.mRecord = false;
 
   allocation_counter::Scope scope;

@@ -374,9 +374,9 @@ TEST_F(PluginObjectTest, SampleRequestsFromTheEngine) {
   float spectrum[1024];
   SampleRequest request{};
   request.mWaveformCapacity = 1024;
-  request.mWaveform = waveform;
+  request.mWaveform.Set(waveform);
   request.mSpectrumCapacity = 1024;
-  request.mSpectrum = spectrum;
+  request.mSpectrum.Set(spectrum);
   EXPECT_EQ(engine.CallHost(kCodeGetSamples, &request, sizeof(request)), 0);
   EXPECT_EQ(request.mWaveformCount, 512);
   EXPECT_EQ(request.mSpectrumCount, 256);
@@ -388,7 +388,7 @@ TEST_F(PluginObjectTest, SampleRequestsFromTheEngine) {
   // A misbehaving engine gets a defined answer.
   EXPECT_EQ(engine.CallHost(kCodeGetSamples, nullptr, 0), 55011);
   request.mWaveformCapacity = -1;
-  request.mSpectrum = nullptr;
+  request.mSpectrum.Set(nullptr);
   EXPECT_EQ(engine.CallHost(kCodeGetSamples, &request, sizeof(request)), 0);
   EXPECT_EQ(request.mWaveformCount, 0);
   EXPECT_EQ(request.mSpectrumCount, 0);
@@ -397,9 +397,9 @@ TEST_F(PluginObjectTest, SampleRequestsFromTheEngine) {
     plugin->RenderWindowed(&levels);
     SampleRequest sized{};
     sized.mWaveformCapacity = 1024;
-    sized.mWaveform = waveform;
+    sized.mWaveform.Set(waveform);
     sized.mSpectrumCapacity = 1024;
-    sized.mSpectrum = spectrum;
+    sized.mSpectrum.Set(spectrum);
     EXPECT_EQ(engine.CallHost(kCodeGetSamples, &sized, size), 0) << size;
     EXPECT_EQ(sized.mWaveformCount, 512) << size;
     EXPECT_EQ(sized.mSpectrumCount, 256) << size;

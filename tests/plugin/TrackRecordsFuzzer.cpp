@@ -67,6 +67,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (track.mRecordSize != 3100 || track.mHeaderValue != 224) std::abort();
   if (!FieldEnds(track.mTitle) || !FieldEnds(track.mArtists) || !FieldEnds(track.mAlbum)) std::abort();
   const CoverArtRecord& art = records.CoverArt();
-  if ((art.mPath == nullptr) != (art.mKind == 0)) std::abort();
+  if ((art.mPath.Get() == nullptr) != (art.mKind == 0)) std::abort();
   return 0;
 }

@@ -374,11 +374,11 @@ TEST(TrackRecords, AlbumArtFromTheEmbeddedPictureOrBesideTheTrack) {
     const CoverArtRecord& art = records.CoverArt();
     if (c.expectedPath.empty()) {
       EXPECT_EQ(art.mKind, 0u) << c.what;
-      EXPECT_EQ(art.mPath, nullptr) << c.what;
+      EXPECT_EQ(art.mPath.Get(), nullptr) << c.what;
     } else {
       EXPECT_EQ(art.mKind, 0x46696C38u) << c.what;
-      ASSERT_NE(art.mPath, nullptr) << c.what;
-      EXPECT_STREQ(art.mPath, c.expectedPath.c_str()) << c.what;
+      ASSERT_NE(art.mPath.Get(), nullptr) << c.what;
+      EXPECT_STREQ(art.mPath.Get(), c.expectedPath.c_str()) << c.what;
     }
     EXPECT_EQ(art.mReserved24, 0u) << c.what;
   }

@@ -116,9 +116,14 @@ TEST(XPtrList, SortOnlyInSortedMode) {
 }
 
 TEST(XPtrList, DefaultComparatorOrdersByAddress) {
-  // Addresses that differ in their high half: a difference cut to int would
-  // get the sign wrong.
+  // Addresses far enough apart that a difference cut to int would get the
+  // sign wrong: differing in their high half, or on x86 in their top bit.
+#if INTPTR_MAX > INT32_MAX
   const intptr_t low = 0x100000010, high = 0x200000000;
+#else
+  const intptr_t low = 0x10000010;
+  const intptr_t high = intptr_t(uintptr_t(0xF0000000));
+#endif
   XPtrList list(XPtrList::kSorted);
   list.Add(reinterpret_cast<void*>(high));
   list.Add(reinterpret_cast<void*>(low));

@@ -45,9 +45,9 @@ int32_t Step(int32_t, int32_t, int32_t) {
     for (int i = 0; i < kRequestsPerStep; ++i) {
       SampleRequest request{};
       request.mWaveformCapacity = 512;
-      request.mWaveform = gWaveform;
+      request.mWaveform.Set(gWaveform);
       request.mSpectrumCapacity = 256;
-      request.mSpectrum = gSpectrum;
+      request.mSpectrum.Set(gSpectrum);
       gCallback(gContext, kCodeGetSamples, &request, sizeof(request));
     }
   }

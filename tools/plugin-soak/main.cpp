@@ -1,5 +1,5 @@
 // plugin-soak: random call sequences and the lifecycle soak against the real
-// BC_WMP.x64.dll and the test engine, both from this program's folder.
+// BC_WMP.x64.dll (x86: BC_WMP.x86.dll) and the test engine, both from this program's folder.
 //
 //   plugin-soak sequences [--seeds 1-4,17] [--calls N] [--first-seed S --seconds T]
 //   plugin-soak lifecycle [--cycles N] [--seconds T]
@@ -167,7 +167,11 @@ int main(int argc, char** argv) {
     if (!product.Installed()) {
       std::printf("FAILED: the test product could not be installed\n");
     } else {
+#if defined(_WIN64)
       const std::wstring plugin = (folder / "BC_WMP.x64.dll").wstring();
+#else
+      const std::wstring plugin = (folder / "BC_WMP.x86.dll").wstring();
+#endif
       const std::wstring engine = product.EnginePath().wstring();
       status = options.mode == "sequences" ? RunSequences(options, plugin, engine)
                                            : RunLifecycle(options, plugin, engine);

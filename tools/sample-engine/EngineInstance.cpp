@@ -252,9 +252,9 @@ void EngineInstance::FetchAudio() {
   SampleRequest request{};
   request.recordSize = sizeof(request);
   request.waveformCapacity = kWaveformSize;
-  request.waveform = mWaveform.data();
+  request.waveform.Set(mWaveform.data());
   request.spectrumCapacity = kSpectrumSize;
-  request.spectrum = mSpectrum.data();
+  request.spectrum.Set(mSpectrum.data());
   if (!mHostAudio || mCallback == nullptr) {
     mSpectrum.fill(0.0f);
     return;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "runtime/PointerSlot.h"
+
 namespace sample_engine {
 
 struct TrackInfo {
@@ -61,11 +63,11 @@ inline constexpr size_t kEventRecordSize = 32;
 struct SampleRequest {
   int32_t recordSize;
   int32_t waveformCapacity;
-  float* waveform;
+  PointerSlot<float> waveform;
   int32_t waveformCount;
   int32_t spectrumCapacity;
   int64_t reserved;
-  float* spectrum;
+  PointerSlot<float> spectrum;
   int32_t spectrumCount;
   int32_t padding;
 };
@@ -75,6 +77,7 @@ static_assert(offsetof(SampleRequest, waveformCount) == 16);
 static_assert(offsetof(SampleRequest, spectrumCapacity) == 20);
 static_assert(offsetof(SampleRequest, spectrum) == 32);
 static_assert(offsetof(SampleRequest, spectrumCount) == 40);
+static_assert(sizeof(SampleRequest) == 48);
 
 // False when the record does not announce the track layout.
 bool DecodeTrackRecord(const void* record, TrackInfo& track);

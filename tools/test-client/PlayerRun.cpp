@@ -56,6 +56,61 @@ void PumpMessages(DWORD milliseconds) {
   }
 }
 
+// The records' bytes at the contract's offsets, the same in both builds:
+// pointers sit in 8-byte slots, and on x86 only the slot's low 4 bytes are
+// the pointer's.
+bool BytesAre(const std::vector<uint8_t>& record, size_t from, size_t to, uint8_t value) {
+  for (size_t i = from; i < to; ++i)
+    if (i >= record.size() || record[i] != value) return false;
+  return true;
+}
+
+int32_t Int32At(const std::vector<uint8_t>& record, size_t offset) {
+  int32_t value = 0;
+  if (offset + 4 <= record.size()) std::memcpy(&value, record.data() + offset, 4);
+  return value;
+}
+
+// A slot holds a non-null pointer in its low bytes; on x86 the high 4 bytes
+// are what the writer left there (high).
+bool SlotHoldsPointer(const std::vector<uint8_t>& record, size_t offset, uint8_t high) {
+  if (offset + 8 > record.size()) return false;
+  uint64_t slot = 0;
+  std::memcpy(&slot, record.data() + offset, 8);
+  if (sizeof(void*) == 8) return slot != 0;
+  return uint32_t(slot) != 0 && BytesAre(record, offset + 4, offset + 8, high);
+}
+
+void CheckRecordBytes(ClientChecks& checks, const TestEngineControl& engine) {
+  const auto tracks = engine.CallsOf(kTestEngineSend, kCodeTrack);
+  if (!tracks.empty()) {
+    const auto& track = tracks.back().payload;
+    checks.Expect(Int32At(track, 0) == 3100 && Int32At(track, 4) == 224 && BytesAre(track, 8, 12, 0) &&
+                      BytesAre(track, 16, 28, 0) && BytesAre(track, 1564, 3100, 0),
+                  "'Trck' bytes: size 3100 at 0, 224 at 4, zeros in the reserved ranges");
+  }
+  const auto arts = engine.CallsOf(kTestEngineSend, kCodeCoverArt);
+  if (!arts.empty()) {
+    const auto& art = arts.back().payload;
+    const bool empty = BytesAre(art, 0, 32, 0);
+    const bool file = art.size() == 32 && uint32_t(Int32At(art, 0)) == kCodeArtFile &&
+                      BytesAre(art, 4, 16, 0) && SlotHoldsPointer(art, 16, 0) && BytesAre(art, 24, 32, 0);
+    checks.Expect(empty || file, "'CArt' bytes: all zero, or 'Fil8' at 0 and the path in the slot at 16");
+  }
+  // The engine fills its 'GetS' record with 0xA5 before it asks; the host
+  // writes the two counts only.
+  bool samplesLaidOut = false;
+  for (const auto& call : engine.CallsOf(kTestEngineCallback, kCodeGetSamples)) {
+    const auto& request = call.payload;
+    if (request.size() != 48 || Int32At(request, 4) != 512) continue;
+    samplesLaidOut = BytesAre(request, 0, 4, 0xA5) && SlotHoldsPointer(request, 8, 0xA5) &&
+                     Int32At(request, 16) > 0 && Int32At(request, 16) <= 512 && Int32At(request, 20) == 256 &&
+                     BytesAre(request, 24, 32, 0xA5) && SlotHoldsPointer(request, 32, 0xA5) &&
+                     Int32At(request, 40) == 256 && BytesAre(request, 44, 48, 0xA5);
+  }
+  checks.Expect(samplesLaidOut, "'GetS' bytes: counts at 16 and 40, the engine's bytes untouched");
+}
+
 bool RunsAsMediaCenter() {
   wchar_t path[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, path, MAX_PATH);
@@ -146,6 +201,7 @@ void CheckEngineRun(ClientChecks& checks, TestEngineControl& engine, HWND pane, 
   }
   checks.Expect(engine.CallsOf(kTestEngineSend, kCodeCoverArt).size() == tracks.size(),
                 "album art with every track");
+  CheckRecordBytes(checks, engine);
 
   const auto insets = engine.CallsOf(kTestEngineSend, kCodeInsets);
   checks.Expect(!insets.empty(), "insets sent");

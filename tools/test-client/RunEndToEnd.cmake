@@ -3,7 +3,8 @@
 # plays the player (also as Media Center), broken installations leave the
 # player running without an engine, and regsvr32 /u removes the entries.
 #
-# cmake -DBIN=<folder with the DLLs and programs> -DPREFIX=<Wine prefix> -P RunEndToEnd.cmake
+# cmake -DBIN=<folder with the DLLs and programs> -DMODULE=<BC_WMP.x64.dll or BC_WMP.x86.dll>
+#       -DPREFIX=<Wine prefix> -P RunEndToEnd.cmake
 
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/BCWine.cmake)
 bc_wine_prefix(${PREFIX})
@@ -34,12 +35,12 @@ function(engine_txt_for library out)
       PARENT_SCOPE)
 endfunction()
 
-bc_wine_path(module ${BIN}/BC_WMP.x64.dll)
+bc_wine_path(module ${BIN}/${MODULE})
 
 # From a clean registry: registering twice leaves one set of entries.
-bc_wine_step("clean start" 0 COMMAND wine regsvr32 /s /u BC_WMP.x64.dll)
-bc_wine_step("regsvr32" 0 COMMAND wine regsvr32 /s BC_WMP.x64.dll)
-bc_wine_step("regsvr32 again" 0 COMMAND wine regsvr32 /s BC_WMP.x64.dll)
+bc_wine_step("clean start" 0 COMMAND wine regsvr32 /s /u ${MODULE})
+bc_wine_step("regsvr32" 0 COMMAND wine regsvr32 /s ${MODULE})
+bc_wine_step("regsvr32 again" 0 COMMAND wine regsvr32 /s ${MODULE})
 bc_wine_step("registry after regsvr32" 0 COMMAND wine test-client.exe registered "${module}")
 bc_wine_step("type library" 0 COMMAND wine test-client.exe typelib "${module}")
 
@@ -68,7 +69,7 @@ foreach(case NONE NO_FILE missing_library init_fails no_release null_table not_i
 endforeach()
 file(REMOVE_RECURSE "${maker}")
 
-bc_wine_step("regsvr32 /u" 0 COMMAND wine regsvr32 /s /u BC_WMP.x64.dll)
+bc_wine_step("regsvr32 /u" 0 COMMAND wine regsvr32 /s /u ${MODULE})
 bc_wine_step("registry after regsvr32 /u" 0 COMMAND wine test-client.exe unregistered)
-bc_wine_step("regsvr32 /u again" 0 COMMAND wine regsvr32 /s /u BC_WMP.x64.dll)
+bc_wine_step("regsvr32 /u again" 0 COMMAND wine regsvr32 /s /u ${MODULE})
 bc_wine_server(-w)

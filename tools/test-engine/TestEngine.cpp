@@ -48,10 +48,13 @@ struct TextAnswer {
 };
 
 // The record a text-list read hands over for the engine to fill.
+// The host's text-list record: the text pointer in an 8-byte slot, the
+// length at 8.
 struct TextRecord {
-  const char* text;
+  PointerSlot<const char> text;
   int32_t length;
 };
+static_assert(sizeof(TextRecord) == 16);
 
 constexpr int64_t kUnhandled = 55012;
 constexpr size_t kMaxPayload = 1 << 20;
@@ -219,10 +222,10 @@ void* PrepareCallbackData(QueuedCallback& queued, TestEngineSampleRequest& reque
   if (queued.sampleRequest) {
     std::memset(&request, 0xA5, sizeof(request));
     request.waveformCapacity = queued.waveformCapacity;
-    request.waveform = (queued.options & kTestEngineNullWaveform) ? nullptr : State().waveform;
+    request.waveform.SetLowBytes((queued.options & kTestEngineNullWaveform) ? nullptr : State().waveform);
     request.waveformCount = 0;
     request.spectrumCapacity = queued.spectrumCapacity;
-    request.spectrum = (queued.options & kTestEngineNullSpectrum) ? nullptr : State().spectrum;
+    request.spectrum.SetLowBytes((queued.options & kTestEngineNullSpectrum) ? nullptr : State().spectrum);
     request.spectrumCount = 0;
     return &request;
   }
@@ -316,8 +319,13 @@ int64_t Send(int32_t instanceId, uint32_t code, void* data, int64_t size) {
     if (data && code == kCodeWindowRect) std::memcpy(data, State().windowRect, sizeof(State().windowRect));
     auto answer = State().textAnswers.find(code);
     if (data && answer != State().textAnswers.end()) {
-      TextRecord record{answer->second.text.c_str(), answer->second.reportedLength};
-      std::memcpy(data, &record, sizeof(record));
+      // As a 32-bit engine fills the slot: its low 4 bytes, and the high 4
+      // left with what was there, which the host must not read.
+      TextRecord record;
+      std::memset(&record, 0xA5, sizeof(record));
+      record.text.SetLowBytes(answer->second.text.c_str());
+      record.length = answer->second.reportedLength;
+      std::memcpy(data, &record, 12);
     }
   }
   Record(call, payload.data(), payload.size(), std::move(text));

@@ -47,6 +47,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/PointerSlot.h"
+
 enum TestEngineCallKind : int32_t {
   kTestEngineGetAPI = 1,      // code: version; pointer: table handed out; extra: reserved argument
   kTestEngineReleaseAPI = 2,  // pointer: table given back
@@ -73,17 +75,18 @@ struct TestEngineCall {
   int32_t textLength;   // bytes of text kept
 };
 
-// The record of a 'GetS' request as the engine builds it (64-bit layout).
-// The bytes the engine owns are filled with 0xA5, so a test can see that the
-// host left them alone.
+// The record of a 'GetS' request as the engine builds it (one layout on both
+// processors). The bytes the engine owns are filled with 0xA5, so a test can
+// see that the host left them alone; on x86 that includes the high half of
+// each pointer slot, which the host must not read.
 struct TestEngineSampleRequest {
   int32_t engineOwned0;
   int32_t waveformCapacity;
-  float* waveform;
+  PointerSlot<float> waveform;
   int32_t waveformCount;
   int32_t spectrumCapacity;
   int64_t engineOwned24;
-  float* spectrum;
+  PointerSlot<float> spectrum;
   int32_t spectrumCount;
   int32_t padding;
 };

@@ -4,7 +4,7 @@
 # as the player's URL, as a path and as bytes that are no image, bad audio
 # input, and a player left without a working engine.
 #
-# cmake -DBIN=<programs> -DPLUGIN=<BC_WMP.x64.dll> -DPRODUCT=<staged product folder>
+# cmake -DBIN=<programs> -DPLUGIN=<BC_WMP.x64.dll or .x86.dll> -DPRODUCT=<staged product folder>
 #       -DDATA=<test data> -DPREFIX=<Wine prefix> -DSCRATCH=<folder> -P RunPlayerSimEndToEnd.cmake
 
 # The prefix's user folders link into the real home folder: never follow links.

@@ -57,11 +57,12 @@ struct FakeHost {
         ++host->sampleRequests;
         request->waveformCount = std::min(request->waveformCapacity, 512);
         for (int i = 0; i < request->waveformCount; ++i) {
-          request->waveform[i] = host->silent ? 0.0f : 0.6f * std::sin(i * 0.09f) * std::sin(i * 0.013f);
+          request->waveform.Get()[i] =
+              host->silent ? 0.0f : 0.6f * std::sin(i * 0.09f) * std::sin(i * 0.013f);
         }
         request->spectrumCount = std::min(request->spectrumCapacity, 256);
         for (int i = 0; i < request->spectrumCount; ++i)
-          request->spectrum[i] = host->silent ? 0.0f : 90.0f - i * 0.3f;
+          request->spectrum.Get()[i] = host->silent ? 0.0f : 90.0f - i * 0.3f;
         return kOk;
       }
       case kCodeFullScreenWanted:
@@ -98,10 +99,17 @@ std::vector<uint8_t> EventRecord(char16_t character, uint32_t flags) {
   return record;
 }
 
+// The engine of this build's processor, as the plug-in's retry finds it.
+#if defined(_WIN64)
+constexpr wchar_t kEngineFile[] = L"LumatideEngine.x64.dll";
+#else
+constexpr wchar_t kEngineFile[] = L"LumatideEngine.x86.dll";
+#endif
+
 class SampleEngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    mLibrary.Reset(LoadLibraryW(L"LumatideEngine.x64.dll"));
+    mLibrary.Reset(LoadLibraryW(kEngineFile));
     ASSERT_TRUE(mLibrary) << "LoadLibrary failed with " << GetLastError();
     auto get = reinterpret_cast<GetVisualAPIFn>(
         reinterpret_cast<void*>(GetProcAddress(mLibrary.Get(), kGetVisualAPIExport)));
@@ -284,7 +292,8 @@ TEST(SampleEngineRecords, ArtPathOnlyFromAFil8RecordAndInsetsNeverNegative) {
   const char path[] = "C:\\Music\\Folder.jpg";
   uint8_t art[32] = {};
   const uint32_t kind = kCodeArtFile;
-  const char* pointer = path;
+  PointerSlot<const char> pointer{};
+  pointer.Set(path);
   std::memcpy(art, &kind, 4);
   std::memcpy(art + 16, &pointer, 8);
   EXPECT_EQ(sample_engine::DecodeCoverArtRecord(art), path);
