@@ -75,7 +75,8 @@ msi() {
 }
 
 # The machine hive as sorted lines "[key]" and "[key]<TAB>value", without the installer's own
-# records of what it installed (checked apart) and the hardware keys Wine rewrites on each start.
+# records of what it installed, in either view (checked apart), and the hardware keys Wine rewrites
+# on each start.
 snapshot() {
   wineserver -w
   awk '
@@ -86,7 +87,7 @@ snapshot() {
       while (line ~ /\\$/ && (getline more) > 0) { sub(/\\$/, "", line); sub(/^ +/, "", more); line = line more }
       print key "\t" line
     }' "$prefix/system.reg" |
-    grep -Ev '^\[(System\\\\|Software\\\\Classes\\\\Installer[]\\]|Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\(Installer|Uninstall)[]\\]|Software\\\\Microsoft\\\\Windows NT\\\\CurrentVersion\\\\NetworkCards[]\\])' |
+    grep -Ev '^\[(System\\\\|Software\\\\Classes\\\\Installer[]\\]|Software\\\\(Wow6432Node\\\\)?Microsoft\\\\Windows\\\\CurrentVersion\\\\(Installer|Uninstall)[]\\]|Software\\\\Microsoft\\\\Windows NT\\\\CurrentVersion\\\\NetworkCards[]\\])' |
     sort >"$scratch/$1.reg"
 }
 
@@ -196,13 +197,17 @@ expect_no_file "$maker32" "uninstall"
 expect_views "uninstalled" "" ""
 [[ $(installed_plugins) == 0 ]] || fail "after uninstall: the plug-in is still listed"
 
-# The x86 module first: the type library's shared key keeps the folder of the last registration.
 mkdir -p "$maker/Lumatide" "$maker32/Lumatide"
 cp "$module" "$installed_module"
 cp "$module32" "$installed_module32"
+# The x86 module alone, as the x86 package registers it.
 run "regsvr32, x86 module" 0 wine "$regsvr32_32" /s "$installed_module32_windows"
 snapshot regsvr32_x86
+run "regsvr32 /u, x86 module" 0 wine "$regsvr32_32" /s /u "$installed_module32_windows"
+# Both: the type library's HELPDIR, one value for both views, names the x64 module's folder in the
+# package; Wine's RegisterTypeLib keeps the folder of the first registration.
 run "regsvr32, x64 module" 0 wine regsvr32 /s "$installed_module_windows"
+run "regsvr32, x86 module" 0 wine "$regsvr32_32" /s "$installed_module32_windows"
 snapshot regsvr32
 expect_same "the package's registration and regsvr32's" "$(changes uninstalled regsvr32)" "$(changes clean installed)"
 [[ $(changes clean installed | grep -c '^+ ') -ge 40 ]] || fail "the package wrote almost nothing"
