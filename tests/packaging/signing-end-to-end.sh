@@ -151,6 +151,8 @@ for signed in "${signed_modules[@]}"; do
   unsigned=$bin/$(basename "$signed")
   [[ $signed == *.x86.dll ]] && unsigned=$bin32/$(basename "$signed")
   stripped="$scratch/stripped-$(basename "$signed")"
+  # Each package holds its own copy of an x86 module: one name, checked more than once.
+  rm -f "$stripped"
   run "remove the signature of $(basename "$signed")" 0 osslsigncode remove-signature -in "$signed" -out "$stripped"
   cmp "$stripped" "$unsigned" || fail "$(basename "$signed") without its signature is not the unsigned build"
 done
