@@ -19,6 +19,11 @@ if (($# != 8)); then
   exit 2
 fi
 bin=$1 bin32=$2 packages=$3 version=$4 next_msi=$5 next_dir=$6 prefix=$7 scratch=$8
+# The x86 tree builds its player apart from the modules the packages take in.
+if [[ ! -f $bin32/player-sim.exe ]]; then
+  echo "packaging end to end: no $bin32/player-sim.exe: build the x86 tree's player-sim first" >&2
+  exit 1
+fi
 root=$(dirname "$0")/../..
 eval "$(cmake -P "$root/cmake/BCWine.cmake" -- env "$prefix")"
 export LC_ALL=C
