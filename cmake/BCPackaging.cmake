@@ -1,25 +1,26 @@
 # Windows Installer packages built with wixl from a configured .wxs template.
 
 find_program(BC_WIXL wixl)
-if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-  set(BC_MSI_ARCH x64)
-else()
-  set(BC_MSI_ARCH x86)
-endif()
 # With BC_SIGN_TOOL (scripts/sign.sh), each package signs its listed files before it takes them in,
 # and then itself; scripts/package.sh sets it when it is given a certificate.
 set(BC_SIGN_TOOL "" CACHE FILEPATH "Signing script run on each file to sign; empty: unsigned")
 
-# bc_add_msi(<target> TEMPLATE <file.wxs.in> OUTPUT <file.msi> VERSION <x.y.z> UPGRADE_CODE <guid>
-#            SOURCE_DIR <folder> FILES <file>... [SIGN <file>...] [DEPENDS <file or target>...])
+# bc_add_msi(<target> TEMPLATE <file.wxs.in> OUTPUT <file.msi> ARCH <x64|x86> VERSION <x.y.z>
+#            UPGRADE_CODE <guid> SOURCE_DIR <folder> FILES <file>... [SIGN <file>...]
+#            [DEPENDS <file or target>...])
 # The template sees @BC_MSI_VERSION@, @BC_MSI_UPGRADE_CODE@, @BC_MSI_PRODUCT_CODE@ and the caller's
-# variables. FILES, relative to SOURCE_DIR, are what the package holds: wixl takes a File's Source
-# only relative to its working folder, a copy of them. SIGN names those signed before packing.
+# variables. FILES are what the package holds: each relative to SOURCE_DIR, staged under that
+# relative path, or absolute, staged under its name (a file of another build tree). wixl takes a
+# File's Source only relative to its working folder, a copy of them. SIGN names those signed
+# before packing, as staged.
 # The recipe <name>.pack.cmake beside the configured template builds the package; run as
 # cmake [-DOUTPUT=<msi>] [-DSTAGE=<folder>] [-DSIGN_TOOL=<script>] -P <recipe> it packs the same
 # files elsewhere or signed.
 function(bc_add_msi target)
-  cmake_parse_arguments(ARG "" "TEMPLATE;OUTPUT;VERSION;UPGRADE_CODE;SOURCE_DIR" "FILES;SIGN;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TEMPLATE;OUTPUT;ARCH;VERSION;UPGRADE_CODE;SOURCE_DIR" "FILES;SIGN;DEPENDS" ${ARGN})
+  if(NOT ARG_ARCH MATCHES "^(x64|x86)$")
+    message(FATAL_ERROR "bc_add_msi(${target}): ARCH x64 or x86, not \"${ARG_ARCH}\"")
+  endif()
   set(BC_MSI_VERSION ${ARG_VERSION})
   set(BC_MSI_UPGRADE_CODE ${ARG_UPGRADE_CODE})
   # One product code per version: a rebuilt package of the same version is the same product,
@@ -30,14 +31,18 @@ function(bc_add_msi target)
   configure_file(${ARG_TEMPLATE} ${wxs} @ONLY)
   set(inputs)
   foreach(file IN LISTS ARG_FILES)
-    list(APPEND inputs ${ARG_SOURCE_DIR}/${file})
+    if(IS_ABSOLUTE ${file})
+      list(APPEND inputs ${file})
+    else()
+      list(APPEND inputs ${ARG_SOURCE_DIR}/${file})
+    endif()
   endforeach()
   set(recipe ${CMAKE_CURRENT_BINARY_DIR}/${name}.pack.cmake)
   file(GENERATE OUTPUT ${recipe} CONTENT "\
 cmake_policy(VERSION 3.25)
 set(WIXL [[${BC_WIXL}]])
 set(WXS [[${wxs}]])
-set(ARCH ${BC_MSI_ARCH})
+set(ARCH ${ARG_ARCH})
 set(SOURCE_DIR [[${ARG_SOURCE_DIR}]])
 set(FILES [[${ARG_FILES}]])
 set(SIGN_FILES [[${ARG_SIGN}]])

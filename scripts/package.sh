@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Builds the Windows Installer packages into build/packages/: the plug-in
-# (Lumatide-Plugin-<version>-x64.msi) and the sample engine installed as the
-# product (Lumatide-SampleEngine-<version>-x64.msi), from a Release tree of
-# their own per processor (build/package-win64).
+# (Lumatide-Plugin-<version>-x64.msi with both modules, for 64-bit Windows;
+# Lumatide-Plugin-<version>-x86.msi with the x86 module, for 32-bit Windows)
+# and the sample engine installed as the product
+# (Lumatide-SampleEngine-<version>-x64.msi and -x86.msi, likewise), from a
+# Release tree of their own per processor (build/package-win32 and
+# build/package-win64). The x86 tree builds the x86 modules; the x64 tree
+# builds its own and packs all of them.
 #
 # Signed when LUMATIDE_SIGN_PFX names a PKCS#12 certificate (password in
 # LUMATIDE_SIGN_PASSWORD, optional LUMATIDE_SIGN_TIMESTAMP_URL; see
@@ -19,8 +23,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-# One Release tree per preset; every package of each lands in the output folder.
-presets=(win64)
+# One Release tree per preset, in this order: the x64 tree's packages take in
+# the x86 tree's modules.
+presets=(win32 win64)
 
 usage() {
   echo "usage: scripts/package.sh [--clean] [--modules] [--trees PREFIX] [--out FOLDER]" >&2
@@ -55,14 +60,20 @@ for preset in "${presets[@]}"; do
   tree=$trees$preset
   echo "package: building $preset ($tree)"
   ((clean)) && rm -rf "$tree"
+  if [[ $preset == win32 ]]; then
+    cmake --preset "$preset" -B "$tree" -DCMAKE_BUILD_TYPE=Release -DBC_BUILD_TESTS=OFF >/dev/null
+    cmake --build "$tree" -j2 --target BC_WMP LumatideEngine >/dev/null
+    continue
+  fi
   # Made anew on every run, so each package is packed (and signed) as this run asks.
   rm -rf "$tree/packages"
   cmake --preset "$preset" -B "$tree" -DCMAKE_BUILD_TYPE=Release -DBC_BUILD_TESTS=OFF \
-    -DBC_PACKAGE_DIR="$tree/packages" -DBC_SIGN_TOOL="$sign_tool" >/dev/null
+    -DBC_PACKAGE_DIR="$tree/packages" -DBC_SIGN_TOOL="$sign_tool" -DBC_X86_MODULE_DIR="${trees}win32/bin" >/dev/null
   cmake --build "$tree" -j2 --target packages >/dev/null
   built+=("$tree"/packages/*.msi)
   if ((modules)); then
-    built+=("$tree"/packaging/*.stage/*.dll)
+    # The x64 packages hold every module, each as it was packed (and signed).
+    built+=("$tree"/packaging/*-x64.stage/*.dll)
   fi
 done
 

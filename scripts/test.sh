@@ -16,6 +16,8 @@ run_target() {
   local configure=()
   # The x86 tree's both-bitness test uses the x64 tree's programs.
   [[ $preset == win32 ]] && configure=(-DBC_X64_BUILD_DIR="$PWD/build/win64")
+  # The x64 tree's packages hold the x86 tree's modules.
+  [[ $preset == win64 ]] && configure=(-DBC_X86_MODULE_DIR="$PWD/build/win32/bin")
   cmake --preset "$preset" "${configure[@]}" >/dev/null || return 1
   cmake --build --preset "$preset" || return 1
   echo "=== $preset: test"
@@ -37,6 +39,10 @@ summaries+=("$(tail -n 1 "$tidy_log")")
 # Both Windows builds, each in its own WoW64 prefix: the x64 module as Media
 # Center and a 64-bit player load it, the x86 module as the player that
 # 64-bit Windows starts by default.
+# The x64 tree's packaging test installs the x86 modules and plays them with
+# the x86 player simulator: those are built first.
+cmake --preset win32 -DBC_X64_BUILD_DIR="$PWD/build/win64" >/dev/null &&
+  cmake --build build/win32 -j2 --target BC_WMP LumatideEngine player-sim >/dev/null || status=1
 for preset in win64 win32; do
   started=$SECONDS
   ./scripts/wine-prefix.sh "build/$preset" || status=1

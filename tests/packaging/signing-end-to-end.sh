@@ -1,20 +1,24 @@
 #!/usr/bin/env bash
 # Signing with a throwaway CA made here (no network): each package's recipe, given the signing
-# script, signs its module before packing and then the package; all four verify against the CA;
-# a copy with one byte changed does not; removing a module's signature gives back the unsigned
-# build byte for byte; the signed packages install under Wine, the signed module registers with
-# regsvr32 and draws, and both packages uninstall. A certificate that cannot sign (wrong password,
+# script, signs its modules before packing and then the package; every package and every module in
+# them (both processors') verifies against the CA; a copy with one byte changed does not; removing
+# a module's signature gives back the unsigned build byte for byte; the signed x64 packages install
+# under Wine, the signed module registers with regsvr32 and draws, and both packages uninstall. A certificate that cannot sign (wrong password,
 # no code-signing use, expired, missing file) stops scripts/package.sh with a clear error before
 # it writes a package, and a signing failure inside a package's build leaves no package.
 #
-# usage: signing-end-to-end.sh ROOT BIN PLUGIN_RECIPE ENGINE_RECIPE MODULE ENGINE_MODULE PREFIX SCRATCH
+# usage: signing-end-to-end.sh ROOT BIN BIN32 PREFIX SCRATCH RECIPE...
+#   BIN, BIN32  the x64 and x86 trees' programs and modules (the unsigned builds)
+#   RECIPE      the packages' recipes, the x64 plug-in's and the x64 sample engine's first
 set -uo pipefail
 
-if (($# != 8)); then
-  echo "usage: signing-end-to-end.sh ROOT BIN PLUGIN_RECIPE ENGINE_RECIPE MODULE ENGINE_MODULE PREFIX SCRATCH" >&2
+if (($# < 7)); then
+  echo "usage: signing-end-to-end.sh ROOT BIN BIN32 PREFIX SCRATCH PLUGIN_RECIPE ENGINE_RECIPE [RECIPE...]" >&2
   exit 2
 fi
-root=$1 bin=$2 plugin_recipe=$3 engine_recipe=$4 module=$5 engine_module=$6 prefix=$7 scratch=$8
+root=$1 bin=$2 bin32=$3 prefix=$4 scratch=$5
+recipes=("${@:6}")
+plugin_recipe=${recipes[0]}
 eval "$(cmake -P "$root/cmake/BCWine.cmake" -- env "$prefix")"
 export LC_ALL=C
 maker="$prefix/drive_c/Program Files/Brightcurrent"
@@ -113,7 +117,7 @@ LUMATIDE_SIGN_PFX=$pki/signer.pfx LUMATIDE_SIGN_PASSWORD=wrong run "package with
 # Signed packages from the same recipes the build uses.
 export LUMATIDE_SIGN_PFX=$pki/signer.pfx
 packages=()
-for recipe in "$plugin_recipe" "$engine_recipe"; do
+for recipe in "${recipes[@]}"; do
   name=$(basename "$recipe" .pack.cmake)
   run "signed package $name" 0 cmake -DOUTPUT="$scratch/signed/$name.msi" -DSTAGE="$scratch/stage/$name" \
     -DSIGN_TOOL="$sign" -P "$recipe"
@@ -121,11 +125,14 @@ for recipe in "$plugin_recipe" "$engine_recipe"; do
   msiextract -C "$scratch/extracted/$name" "$scratch/signed/$name.msi" >/dev/null || fail "msiextract $name"
 done
 plugin_msi=${packages[0]} engine_msi=${packages[1]}
-signed_module=$(find "$scratch/extracted" -name BC_WMP.x64.dll)
-signed_engine=$(find "$scratch/extracted" -name LumatideEngine.x64.dll)
-[[ -f $signed_module && -f $signed_engine ]] || fail "the signed packages do not hold both modules"
+# Every module the packages hold, as packed: the x64 packages hold all four.
+signed_modules=()
+while IFS= read -r -d '' file; do signed_modules+=("$file"); done < <(find "$scratch/extracted" -name '*.dll' -print0 | sort -z)
+x64_package_modules=$(printf '%s\n' "${signed_modules[@]}" | grep -cE "/($(basename "$plugin_msi" .msi)|$(basename "$engine_msi" .msi))/")
+((x64_package_modules == 4)) || fail "the signed x64 packages hold $x64_package_modules modules, expected 4"
+signed_module=$(find "$scratch/extracted/$(basename "$plugin_msi" .msi)" -name BC_WMP.x64.dll)
 
-for file in "$signed_module" "$signed_engine" "$plugin_msi" "$engine_msi"; do
+for file in "${signed_modules[@]}" "${packages[@]}"; do
   run "verify $(basename "$file")" 0 verify "$file"
   tampered="$scratch/tampered-$(basename "$file")"
   cp "$file" "$tampered"
@@ -140,9 +147,12 @@ for file in "$signed_module" "$signed_engine" "$plugin_msi" "$engine_msi"; do
 done
 
 # The signature is an addition: without it, the module is the unsigned build.
-for pair in "$signed_module:$module" "$signed_engine:$engine_module"; do
-  signed=${pair%%:*} unsigned=${pair#*:}
+for signed in "${signed_modules[@]}"; do
+  unsigned=$bin/$(basename "$signed")
+  [[ $signed == *.x86.dll ]] && unsigned=$bin32/$(basename "$signed")
   stripped="$scratch/stripped-$(basename "$signed")"
+  # Each package holds its own copy of an x86 module: one name, checked more than once.
+  rm -f "$stripped"
   run "remove the signature of $(basename "$signed")" 0 osslsigncode remove-signature -in "$signed" -out "$stripped"
   cmp "$stripped" "$unsigned" || fail "$(basename "$signed") without its signature is not the unsigned build"
 done
