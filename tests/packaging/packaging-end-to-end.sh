@@ -49,35 +49,7 @@ clsid=$(sed -nE 's/^#define BC_WMP_CLSID_TEXT "([0-9A-F-]+)"$/\1/p' "$root/src/p
 class_key="HKLM\\Software\\Classes\\CLSID\\{$clsid}\\InprocServer32"
 effect_key='HKLM\Software\Microsoft\MediaPlayer\Objects\Effects\Lumatide\Properties'
 
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-
-# Wine shows the Unix file system as drive Z:.
-windows_path() { printf 'Z:%s' "${1//\//\\}"; }
-
-# run NAME EXPECTED_EXIT COMMAND...: the output and the exit code are kept in $output and $status.
-output=
-status=
-run() {
-  local name=$1 expected=$2
-  shift 2
-  output=$("$@" 2>&1)
-  status=$?
-  echo "=== $name: exit $status"
-  [[ -z $output ]] || echo "$output"
-  [[ $status == "$expected" ]] || fail "$name: exit $status, expected $expected"
-}
-
-# msiexec's result is a Windows code; Wine hands on its low byte: 1603 (installation failed) is 67.
-# Each step keeps its verbose log, scratch/<step>.log; an unexpected result shows why from it.
-msi() {
-  local log="$scratch/${1// /-}.log"
-  run "$1" "$2" wine msiexec "${@:3}" /qn /l*v "$(windows_path "$log")"
-  [[ $status == "$2" ]] || grep -aiE 'return value 3|error|note:' "$log" | tail -n 20
-}
+source "$(dirname "$0")/test-steps.sh"
 
 # The machine hive as sorted lines "[key]" and "[key]<TAB>value", without the installer's own
 # records of what it installed, in either view (checked apart), and the hardware keys Wine rewrites

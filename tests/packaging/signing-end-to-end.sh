@@ -26,37 +26,8 @@ installed_module="$maker/Lumatide/BC_WMP.x64.dll"
 installed_module_windows='C:\Program Files\Brightcurrent\Lumatide\BC_WMP.x64.dll'
 sign=$root/scripts/sign.sh
 
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-
-windows_path() { printf 'Z:%s' "${1//\//\\}"; }
-
-# run NAME EXPECTED_EXIT COMMAND...: the output and the exit code are kept in $output and $status.
-output=
-status=
-run() {
-  local name=$1 expected=$2
-  shift 2
-  output=$("$@" 2>&1)
-  status=$?
-  echo "=== $name: exit $status"
-  [[ -z $output ]] || echo "$output"
-  if [[ $expected == nonzero ]]; then
-    ((status != 0)) || fail "$name: exit 0, expected a failure"
-  else
-    [[ $status == "$expected" ]] || fail "$name: exit $status, expected $expected"
-  fi
-  [[ $output != *"$password"* ]] || fail "$name: the password shows in the output"
-}
-
-msi() {
-  local log="$scratch/${1// /-}.log"
-  run "$1" "$2" wine msiexec "${@:3}" /qn /l*v "$(windows_path "$log")"
-  [[ $status == "$2" ]] || grep -aiE 'return value 3|error|note:' "$log" | tail -n 20
-}
+source "$(dirname "$0")/test-steps.sh"
+check_step() { [[ $output != *"$password"* ]] || fail "$1: the password shows in the output"; }
 
 flip_byte() { python3 -c 'import sys
 path, offset = sys.argv[1], int(sys.argv[2])
