@@ -2,13 +2,9 @@
 # and whenever it is built, so anyone can check that a published module comes from the published
 # source. Included for every Windows build, whatever its processor.
 
-# Paths the compiler writes (debug information, __FILE__ in assertions) are named relative to the
-# source tree, and to "build/" in the build tree. The later map wins, and the build tree usually
-# lies inside the source tree. The resource compiler takes no such options and writes no paths.
-add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=>"
-                    "$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_BINARY_DIR}/=build/>"
-                    # A build time in the code would make every build differ.
-                    "$<$<COMPILE_LANGUAGE:C,CXX>:-Werror=date-time>")
+# Paths in objects are relative (BCRelativePaths); a build time in the code would make every build
+# differ.
+add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-Werror=date-time>")
 
 # No time stamp in the PE header, the export table or the debug directory.
 add_link_options(-Wl,--no-insert-timestamp)

@@ -8,7 +8,7 @@ sudo_cmd=()
 [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
 
 packages=(
-  cmake g++ make clang libclang-rt-14-dev clang-tidy
+  cmake g++ make clang libclang-rt-14-dev clang-tidy ccache
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
   python3
   wine wine64 wine32:i386 fonts-wine fonts-liberation xvfb xauth

@@ -7,6 +7,7 @@
 
 #include "plugin/BC_WMP.h"
 #include "plugin/PluginIds.h"
+#include "runtime/ModuleLock.h"
 #include "runtime/Trace.h"
 
 namespace {
@@ -71,7 +72,6 @@ ClassEntry gClasses[] = {
 };
 
 HMODULE gModule = nullptr;
-std::atomic<LONG> gLockCount{0};
 SRWLOCK gFactoryLock = SRWLOCK_INIT;
 
 class ExclusiveLock {
@@ -125,17 +125,15 @@ std::wstring PluginModule::Path() {
 }
 
 void PluginModule::Lock() {
-  gLockCount.fetch_add(1);
+  ModuleLock::Acquire();
 }
 
 void PluginModule::Unlock() {
-  LONG count = gLockCount.load();
-  while (count > 0 && !gLockCount.compare_exchange_weak(count, count - 1)) {
-  }
+  ModuleLock::Release();
 }
 
 LONG PluginModule::LockCount() {
-  return gLockCount.load();
+  return ModuleLock::Count();
 }
 
 HRESULT PluginModule::CanUnloadNow() {

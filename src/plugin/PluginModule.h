@@ -16,8 +16,9 @@ class PluginModule {
   // The module's full path; empty when not attached.
   static std::wstring Path();
 
-  // One lock per live object, per LockServer(TRUE) and per client holding
-  // the class factory. Never drops below 0, whatever a client does.
+  // The module's lock count (ModuleLock): one per live object, per
+  // LockServer(TRUE), per client holding the class factory, and per piece of
+  // work still running in the module.
   static void Lock();
   static void Unlock();
   static LONG LockCount();
