@@ -1,6 +1,7 @@
 #include "TuneSynth.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace player_sim {
@@ -46,61 +47,140 @@ struct StereoBuffer {
   }
 };
 
+// The voices advance their sines and decays sample by sample with rotations and products, not a
+// libm call per sample: the 32-bit build's libm runs on the x87 unit, which the emulator that runs
+// 32-bit code on these machines executes about 30 times slower, and a tune of std::sin calls cost
+// every 32-bit play about 12 seconds before its first frame.
+
+// sin and cos of a phase that turns by a fixed angle each sample.
+class Rotation {
+ public:
+  Rotation(double frequency, double phase = 0.0)
+      : mCos(std::cos(phase)),
+        mSin(std::sin(phase)),
+        mStepCos(std::cos(2.0 * kPi * frequency / kSampleRate)),
+        mStepSin(std::sin(2.0 * kPi * frequency / kSampleRate)) {}
+
+  double Sin() const { return mSin; }
+  double Cos() const { return mCos; }
+  void Advance() { Turn(mStepCos, mStepSin); }
+  void Turn(double stepCos, double stepSin) {
+    const double cos = mCos * stepCos - mSin * stepSin;
+    mSin = mSin * stepCos + mCos * stepSin;
+    mCos = cos;
+  }
+
+ private:
+  double mCos;
+  double mSin;
+  double mStepCos;
+  double mStepSin;
+};
+
+// exp(-t / seconds), one sample further at each Advance.
+class Decay {
+ public:
+  explicit Decay(double seconds) : mFactor(std::exp(-1.0 / (seconds * kSampleRate))) {}
+  double Value() const { return mValue; }
+  void Advance() { mValue *= mFactor; }
+
+ private:
+  double mValue = 1.0;
+  double mFactor;
+};
+
+// sin(h * phase) for h = 1 .. kCount, from sin and cos of the phase (Chebyshev recurrence).
+template <int kCount>
+std::array<double, kCount + 1> Harmonics(const Rotation& phase) {
+  std::array<double, kCount + 1> sines{};
+  sines[1] = phase.Sin();
+  for (int h = 2; h <= kCount; ++h) sines[h] = 2.0 * phase.Cos() * sines[h - 1] - sines[h - 2];
+  return sines;
+}
+
 void AddKick(StereoBuffer& out, size_t start) {
-  double phase = 0.0;
+  Rotation phase(0.0);
+  Decay sweep(0.03);
+  Decay envelope(0.16);
   const size_t length = kSampleRate * 35 / 100;
   for (size_t i = 0; i < length; ++i) {
-    const double t = static_cast<double>(i) / kSampleRate;
-    phase += 2.0 * kPi * (45.0 + 90.0 * std::exp(-t / 0.03)) / kSampleRate;
-    out.Add(start + i, 0.55 * std::sin(phase) * std::exp(-t / 0.16), 0.0);
+    // The pitch falls, so the angle of each step changes: sin and cos of that small angle
+    // (under 0.02) from their series, exact in double precision.
+    const double angle = 2.0 * kPi * (45.0 + 90.0 * sweep.Value()) / kSampleRate;
+    const double square = angle * angle;
+    const double stepSin = angle * (1.0 - square / 6.0 * (1.0 - square / 20.0 * (1.0 - square / 42.0)));
+    const double stepCos = 1.0 - square / 2.0 * (1.0 - square / 12.0 * (1.0 - square / 30.0));
+    phase.Turn(stepCos, stepSin);
+    out.Add(start + i, 0.55 * phase.Sin() * envelope.Value(), 0.0);
+    sweep.Advance();
+    envelope.Advance();
   }
 }
 
 void AddHat(StereoBuffer& out, size_t start, Noise& noise, double pan) {
   double previous = 0.0;
+  Decay envelope(0.025);
   const size_t length = kSampleRate / 12;
   for (size_t i = 0; i < length; ++i) {
-    const double t = static_cast<double>(i) / kSampleRate;
     const double white = noise.Next();
-    out.Add(start + i, 0.12 * (white - previous) * std::exp(-t / 0.025), pan);
+    out.Add(start + i, 0.12 * (white - previous) * envelope.Value(), pan);
     previous = white;
+    envelope.Advance();
   }
 }
 
 // A band-limited sawtooth from its first harmonics, with a decaying envelope.
 void AddBass(StereoBuffer& out, size_t start, size_t length, double frequency) {
+  Rotation phase(frequency);
+  Decay envelope(0.45);
   for (size_t i = 0; i < length; ++i) {
     const double t = static_cast<double>(i) / kSampleRate;
+    const std::array<double, 7> sines = Harmonics<6>(phase);
     double value = 0.0;
-    for (int h = 1; h <= 6; ++h) value += std::sin(2.0 * kPi * frequency * h * t) / h;
+    for (int h = 1; h <= 6; ++h) value += sines[h] / h;
     const double attack = std::min(1.0, t / 0.01);
-    out.Add(start + i, 0.22 * value * attack * std::exp(-t / 0.45), 0.0);
+    out.Add(start + i, 0.22 * value * attack * envelope.Value(), 0.0);
+    phase.Advance();
+    envelope.Advance();
   }
 }
 
 void AddPad(StereoBuffer& out, size_t start, size_t length, const Chord& chord) {
   const int third = chord.minor ? 3 : 4;
   const int notes[] = {chord.root + 12, chord.root + 12 + third, chord.root + 19};
+  // The octave above each note, 0.7 rad ahead: sin(2x + 0.7) from sin x and cos x.
+  const double octaveCos = std::cos(0.7);
+  const double octaveSin = std::sin(0.7);
+  std::array<Rotation, 3> phases{Rotation(NoteFrequency(notes[0])), Rotation(NoteFrequency(notes[1])),
+                                 Rotation(NoteFrequency(notes[2]))};
   for (size_t i = 0; i < length; ++i) {
     const double t = static_cast<double>(i) / kSampleRate;
     const double envelope =
         std::min(1.0, t / 0.4) * std::min(1.0, (static_cast<double>(length - i)) / 4000.0);
     for (int n = 0; n < 3; ++n) {
-      const double f = NoteFrequency(notes[n]);
-      const double value = std::sin(2.0 * kPi * f * t) + 0.3 * std::sin(2.0 * kPi * 2.0 * f * t + 0.7);
+      Rotation& phase = phases[n];
+      const double sin2 = 2.0 * phase.Sin() * phase.Cos();
+      const double cos2 = phase.Cos() * phase.Cos() - phase.Sin() * phase.Sin();
+      const double value = phase.Sin() + 0.3 * (sin2 * octaveCos + cos2 * octaveSin);
       out.Add(start + i, 0.045 * value * envelope, n == 0 ? -0.5 : (n == 1 ? 0.5 : 0.0));
+      phase.Advance();
     }
   }
 }
 
 // Odd harmonics only: a soft square-ish pluck.
 void AddPluck(StereoBuffer& out, size_t start, double frequency, double pan) {
+  Rotation phase(frequency);
+  Decay envelope(0.12);
   const size_t length = kSampleRate * 3 / 10;
   for (size_t i = 0; i < length; ++i) {
     const double t = static_cast<double>(i) / kSampleRate;
+    const std::array<double, 8> sines = Harmonics<7>(phase);
     double value = 0.0;
-    for (int h = 1; h <= 7; h += 2) value += std::sin(2.0 * kPi * frequency * h * t) / (h * h);
-    out.Add(start + i, 0.16 * value * std::min(1.0, t / 0.004) * std::exp(-t / 0.12), pan);
+    for (int h = 1; h <= 7; h += 2) value += sines[h] / (h * h);
+    out.Add(start + i, 0.16 * value * std::min(1.0, t / 0.004) * envelope.Value(), pan);
+    phase.Advance();
+    envelope.Advance();
   }
 }
 
