@@ -55,19 +55,22 @@ else
   echo "package: LUMATIDE_SIGN_PFX is not set: the modules and packages are NOT signed"
 fi
 
+# What is published never depends on what a compiler cache holds.
+no_cache=-DBC_COMPILER_CACHE=OFF
+
 built=()
 for preset in "${presets[@]}"; do
   tree=$trees$preset
   echo "package: building $preset ($tree)"
   ((clean)) && rm -rf "$tree"
   if [[ $preset == win32 ]]; then
-    cmake --preset "$preset" -B "$tree" -DCMAKE_BUILD_TYPE=Release -DBC_BUILD_TESTS=OFF >/dev/null
+    cmake --preset "$preset" -B "$tree" -DCMAKE_BUILD_TYPE=Release -DBC_BUILD_TESTS=OFF "$no_cache" >/dev/null
     cmake --build "$tree" -j2 --target BC_WMP LumatideEngine >/dev/null
     continue
   fi
   # Made anew on every run, so each package is packed (and signed) as this run asks.
   rm -rf "$tree/packages"
-  cmake --preset "$preset" -B "$tree" -DCMAKE_BUILD_TYPE=Release -DBC_BUILD_TESTS=OFF \
+  cmake --preset "$preset" -B "$tree" -DCMAKE_BUILD_TYPE=Release -DBC_BUILD_TESTS=OFF "$no_cache" \
     -DBC_PACKAGE_DIR="$tree/packages" -DBC_SIGN_TOOL="$sign_tool" -DBC_X86_MODULE_DIR="${trees}win32/bin" >/dev/null
   cmake --build "$tree" -j2 --target packages >/dev/null
   built+=("$tree"/packages/*.msi)
