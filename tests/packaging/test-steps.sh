@@ -16,11 +16,11 @@ windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 output=
 status=
 run() {
-  local name=$1 expected=$2
+  local name=$1 expected=$2 started=$SECONDS
   shift 2
   output=$("$@" 2>&1)
   status=$?
-  echo "=== $name: exit $status"
+  echo "=== $name: exit $status ($((SECONDS - started)) s)"
   [[ -z $output ]] || echo "$output"
   if [[ $expected == nonzero ]]; then
     ((status != 0)) || fail "$name: exit 0, expected a failure"
