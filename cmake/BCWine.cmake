@@ -105,6 +105,24 @@ function(bc_wine_server option)
   execute_process(COMMAND ${server} OUTPUT_QUIET ERROR_QUIET)
 endfunction()
 
+# bc_wine_keep_server(): the current prefix's server, and Wine's services with it, stay between
+# the steps of a script. Debian's wineserver ends with the last program (-p0), and the next
+# program starts it anew and runs wineboot and the services first: 4 to 6 s a step on a loaded
+# machine, against 1 to 2 s with the server kept. The
+# kept server ends at bc_wine_end(), or a minute after its last program when the script dies first.
+function(bc_wine_keep_server)
+  # Detached from the pipes of execute_process, which would otherwise wait for the server.
+  bc_wine_command(keep ${BC_WINE_PREFIX} sh -c "wineserver -p60 </dev/null >/dev/null 2>&1")
+  execute_process(COMMAND ${keep})
+endfunction()
+
+# bc_wine_end(): ends every program of the current prefix and its server, and waits until the
+# server is gone, which writes the registry out.
+function(bc_wine_end)
+  bc_wine_server(-k)
+  bc_wine_server(-w)
+endfunction()
+
 # bc_wine_path(<out> <path>): the Windows path Wine gives a Unix path.
 function(bc_wine_path out path)
   bc_wine_command(winepath ${BC_WINE_PREFIX} winepath -w ${path})

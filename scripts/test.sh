@@ -96,6 +96,10 @@ for preset in "${built[@]}"; do
     *)
       {
         export WINEPREFIX=$PWD/build/$preset/wineprefix
+        # Debian's wineserver ends with the last program, and the next one starts it and Wine's
+        # services anew, seconds each time: the server is kept while the tree's tests run.
+        wineserver -w
+        wineserver -p60 </dev/null >/dev/null 2>&1
         test_tree "$preset" xvfb-run -a -n "${display[$preset]}"
         rc=$?
         wineserver -k 2>/dev/null

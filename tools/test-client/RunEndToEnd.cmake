@@ -8,6 +8,7 @@
 
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/BCWine.cmake)
 bc_wine_prefix(${PREFIX})
+bc_wine_keep_server()
 set(BC_WINE_STEP_FOLDER ${BIN})
 
 set(maker "${PREFIX}/drive_c/Program Files/Brightcurrent")
@@ -72,4 +73,4 @@ file(REMOVE_RECURSE "${maker}")
 bc_wine_step("regsvr32 /u" 0 COMMAND wine regsvr32 /s /u ${MODULE})
 bc_wine_step("registry after regsvr32 /u" 0 COMMAND wine test-client.exe unregistered)
 bc_wine_step("regsvr32 /u again" 0 COMMAND wine regsvr32 /s /u ${MODULE})
-bc_wine_server(-w)
+bc_wine_end()

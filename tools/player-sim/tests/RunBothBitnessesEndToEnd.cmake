@@ -14,6 +14,7 @@ cmake_policy(SET CMP0009 NEW)
 
 include(${CMAKE_CURRENT_LIST_DIR}/../../../cmake/BCWine.cmake)
 bc_wine_prefix(${PREFIX} DESKTOP)
+bc_wine_keep_server()
 set(BC_WINE_STEP_FOLDER ${BIN32})
 
 set(maker "${PREFIX}/drive_c/Program Files/Brightcurrent")
@@ -131,4 +132,4 @@ bc_wine_step("regsvr32 /u x64, last" 0 COMMAND wine ${regsvr32_64} /s /u "${modu
 expect_unregistered(32)
 expect_unregistered(64)
 bc_wine_step("type library gone" 1 COMMAND wine reg query "${typelib_key}")
-bc_wine_server(-w)
+bc_wine_end()

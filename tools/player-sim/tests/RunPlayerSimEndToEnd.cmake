@@ -13,6 +13,7 @@ cmake_policy(SET CMP0009 NEW)
 
 include(${CMAKE_CURRENT_LIST_DIR}/../../../cmake/BCWine.cmake)
 bc_wine_prefix(${PREFIX} DESKTOP)
+bc_wine_keep_server()
 set(BC_WINE_STEP_FOLDER ${BIN})
 
 set(maker "${PREFIX}/drive_c/Program Files/Brightcurrent")
@@ -87,4 +88,4 @@ bc_wine_step("broken engine" 3 MATCH "shows nothing" COMMAND wine player-sim.exe
 file(REMOVE_RECURSE "${maker}")
 
 bc_wine_step("regsvr32 /u" 0 COMMAND wine regsvr32 /s /u "${plugin}")
-bc_wine_server(-w)
+bc_wine_end()
