@@ -445,18 +445,14 @@ TEST_F(AlbumArtFilesTest, ANewTrackAStopOrTheLastReleaseAbortsARead) {
   }
 }
 
-// Streamed to its file as it comes: the process holds far less than the
-// picture while a 16 MiB one is read.
-TEST_F(AlbumArtFilesTest, ASixteenMebibytePictureIsNeverHeldInMemory) {
-  TrackFolder track;
-  auto plugin = MakePluginWithFakeEngine(false);
-  FakeMedia media = track.Media(ServePicture(JpegLikeBytes(AlbumArtFiles::kMaxPictureBytes), L"image/jpeg"));
+// The most the process's committed memory rises above its level at the
+// start while work runs, sampled every millisecond on a thread of its own.
+double PeakRiseMiB(const std::function<void()>& work) {
   auto committed = [] {
-    PROCESS_MEMORY_COUNTERS_EX counters = {};
+    PROCESS_MEMORY_COUNTERS counters = {};
     counters.cb = sizeof(counters);
-    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-                         sizeof(counters));
-    return int64_t(counters.PrivateUsage);
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
+    return int64_t(counters.PagefileUsage);
   };
   const int64_t before = committed();
   std::atomic<int64_t> peak{before};
@@ -468,18 +464,40 @@ TEST_F(AlbumArtFilesTest, ASixteenMebibytePictureIsNeverHeldInMemory) {
       Sleep(1);
     }
   });
-  const auto started = Clock::now();
-  NotifyAndLetArtArrive(*plugin, &media);
-  const long long took = MillisecondsSince(started);
+  work();
   sampling = false;
   sampler.join();
-  const double risenMiB = double(peak - before) / (1024.0 * 1024.0);
-  std::printf("16 MiB picture: read in %lld ms, committed memory rose by %.2f MiB at its peak\n", took,
-              risenMiB);
+  return double(peak - before) / (1024.0 * 1024.0);
+}
+
+// Streamed to its file as it comes: the process holds far less than the
+// picture while a 16 MiB one is read.
+TEST_F(AlbumArtFilesTest, ASixteenMebibytePictureIsNeverHeldInMemory) {
+  TrackFolder track;
+  auto plugin = MakePluginWithFakeEngine(false);
+  const size_t size = AlbumArtFiles::kMaxPictureBytes;
+  FakeMedia media = track.Media(ServePicture(JpegLikeBytes(size), L"image/jpeg"));
+  // The measurement itself sees a picture held for a moment.
+  const double heldMiB = PeakRiseMiB([&] {
+    const std::string held = JpegLikeBytes(size);
+    Sleep(50);
+  });
+  ASSERT_GT(heldMiB, 12.0) << "the measurement cannot see a 16 MiB block";
+
+  long long took = 0;
+  const double readMiB = PeakRiseMiB([&] {
+    const auto started = Clock::now();
+    NotifyAndLetArtArrive(*plugin, &media);
+    took = MillisecondsSince(started);
+  });
+  std::printf(
+      "16 MiB picture: read in %lld ms; committed memory rose by %.2f MiB at its peak (%.2f MiB with "
+      "the picture held)\n",
+      took, readMiB, heldMiB);
   std::string utf8(plugin->Host()->GetTrackRecords().AlbumArtPath().mText);
   ASSERT_NE(utf8.find("Lumatide Art "), std::string::npos);
-  EXPECT_EQ(Contents(utf8).size(), AlbumArtFiles::kMaxPictureBytes);
-  EXPECT_LT(risenMiB, 8.0) << "the picture was held in memory";
+  EXPECT_EQ(Contents(utf8).size(), size);
+  EXPECT_LT(readMiB, 8.0) << "the picture was held in memory";
 }
 
 TEST_F(AlbumArtFilesTest, TheSameUrlIsReadOnceWhileItsCopyIsKept) {
