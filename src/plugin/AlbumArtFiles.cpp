@@ -69,14 +69,15 @@ PictureCopier::Copy AlbumArtFiles::CopyToFile(const char16_t* url, UtilStr* path
 bool AlbumArtFiles::StartRead(const std::wstring& url) {
   const std::wstring folder = TemporaryFolder();
   if (folder.empty()) return false;
-  if (!mSweptEndedProcesses) {
-    mSweptEndedProcesses = true;
-    SweepArtOfEndedProcesses(folder);
-  }
   // Everything that may fail to allocate comes before the read, so its end
   // only moves what is ready.
   mFiles.reserve(mFiles.size() + 1);
   if (!mPartial.Create(folder, ArtFileNames::PictureExtensionOf(url.c_str()), &mSerial)) return false;
+  // Once the folder takes our files; our own are never swept.
+  if (!mSweptEndedProcesses) {
+    mSweptEndedProcesses = true;
+    SweepArtOfEndedProcesses(folder);
+  }
   UtilStr utf8Path;
   utf8Path.AppendWide(reinterpret_cast<const char16_t*>(mPartial.FinalPath().c_str()));
   if (utf8Path.mLength == 0) {

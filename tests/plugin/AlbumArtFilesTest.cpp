@@ -199,16 +199,18 @@ TEST_F(AlbumArtFilesTest, StoresWhatTheURLServesAndRefusesWhatItCannotStore) {
   EXPECT_EQ(ArtFilesLeft().size(), 0u) << "each object deletes its files";
 }
 
+// A folder that takes no file is no fault of the picture's: the same URL is
+// read once the folder works again.
 TEST_F(AlbumArtFilesTest, ATemporaryFolderThatTakesNoFileLeavesNothing) {
   const std::wstring url = ServePicture(JpegLikeBytes(5000), L"image/jpeg");
   const std::wstring real = TemporaryFolder();
   // A folder that does not exist, and a "folder" that is a file.
   const std::wstring blocker = real + L"album-art-test-blocker.txt";
   std::ofstream(blocker.c_str()) << "a file, not a folder";
+  LoopedArtFiles files;
   for (const std::wstring& folder : {real + L"album-art-test-missing\\", blocker + L"\\"}) {
     SetEnvironmentVariableW(L"TMP", folder.c_str());
     SetEnvironmentVariableW(L"TEMP", folder.c_str());
-    LoopedArtFiles files;
     UtilStr path;
     EXPECT_EQ(files.CopyToFile(url, &path), Copy::kNone);
     EXPECT_EQ(path.mLength, 0);
@@ -217,6 +219,8 @@ TEST_F(AlbumArtFilesTest, ATemporaryFolderThatTakesNoFileLeavesNothing) {
     EXPECT_EQ(ArtFilesLeft().size(), 0u);
   }
   DeleteFileW(blocker.c_str());
+  UtilStr path;
+  EXPECT_EQ(files.CopyToFile(url, &path), Copy::kDone) << "the URL was taken for a failed one";
 }
 
 TEST_F(AlbumArtFilesTest, EachTracksFileGoesWithTheNextTrackAndTheLastWithTheLastObject) {
