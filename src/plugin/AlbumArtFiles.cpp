@@ -1,26 +1,17 @@
 #include "plugin/AlbumArtFiles.h"
 
-#include <urlmon.h>
 #include <windows.h>
 
 #include <cwchar>
-#include <cwctype>
-#include <string>
+#include <iterator>
 #include <utility>
 
-#include "platform/Win32Resources.h"
-#include "plugin/PictureUrlReader.h"
+#include "plugin/ArtFileNames.h"
+#include "plugin/ArtFileSweep.h"
 
 namespace {
 
 constexpr wchar_t kPictureScheme[] = L"vnd.ms.wmhtml:";
-// Files are named kFilePrefix, the making process's id, '-', a serial and
-// the extension.
-constexpr wchar_t kFilePrefix[] = L"Lumatide Art ";
-constexpr wchar_t kDefaultExtension[] = L".jpg";
-constexpr size_t kLongestExtension = 4;
-// Names already taken by files of our own from an earlier run.
-constexpr int kNameAttempts = 32;
 
 std::wstring TemporaryFolder() {
   const DWORD needed = GetTempPathW(0, nullptr);
@@ -32,107 +23,9 @@ std::wstring TemporaryFolder() {
   return folder;
 }
 
-// The URL's own extension when it looks like one: an engine may go by the
-// name to tell a PNG from a JPEG.
-std::wstring ExtensionOf(const wchar_t* url) {
-  const wchar_t* end = url + std::wcscspn(url, L"?#");
-  const wchar_t* dot = end;
-  while (dot > url && dot[-1] != L'.' && dot[-1] != L'/' && dot[-1] != L'\\') --dot;
-  if (dot == url || dot[-1] != L'.') return kDefaultExtension;
-  const size_t length = static_cast<size_t>(end - dot);
-  if (length == 0 || length > kLongestExtension) return kDefaultExtension;
-  for (const wchar_t* unit = dot; unit < end; ++unit) {
-    if (*unit > 0x7F || !std::iswalnum(*unit)) return kDefaultExtension;
-  }
-  return std::wstring(dot - 1, end);
-}
-
-// A file this object creates; deleted again unless Keep is called.
-class NewFile {
- public:
-  NewFile() = default;
-  NewFile(const NewFile&) = delete;
-  NewFile& operator=(const NewFile&) = delete;
-  ~NewFile() {
-    mHandle.Reset();
-    if (!mKept && !mPath.empty()) DeleteFileW(mPath.c_str());
-  }
-
-  // A name of our own that no file has yet, so nothing else is overwritten.
-  bool Create(const std::wstring& folder, const std::wstring& extension, uint32_t* serial) {
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-      const std::wstring path = folder + kFilePrefix + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                                std::to_wstring(++*serial) + extension;
-      const HANDLE handle =
-          CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (handle != INVALID_HANDLE_VALUE) {
-        mHandle.Reset(handle);
-        mPath = path;
-        return true;
-      }
-      if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) return false;
-    }
-    return false;
-  }
-
-  bool Write(const void* bytes, ULONG count) {
-    DWORD written = 0;
-    return WriteFile(mHandle.Get(), bytes, count, &written, nullptr) && written == count;
-  }
-
-  // Closes the file and leaves it in place.
-  void Keep() {
-    mHandle.Reset();
-    mKept = true;
-  }
-
-  const std::wstring& Path() const { return mPath; }
-
- private:
-  UniqueFile mHandle;
-  std::wstring mPath;
-  bool mKept = false;
-};
-
 bool IsPlayerPictureUrl(const wchar_t* url) {
-  const size_t length = std::wcslen(kPictureScheme);
+  const size_t length = std::size(kPictureScheme) - 1;
   return std::wcslen(url) >= length && _wcsnicmp(url, kPictureScheme, length) == 0;
-}
-
-// The id of the process that made a file of ours, from its name.
-bool MakerOf(const wchar_t* name, DWORD* processId) {
-  const size_t prefixLength = std::wcslen(kFilePrefix);
-  if (std::wcsncmp(name, kFilePrefix, prefixLength) != 0) return false;
-  const wchar_t* digits = name + prefixLength;
-  const wchar_t* end = digits;
-  uint64_t id = 0;
-  while (*end >= L'0' && *end <= L'9' && id <= MAXDWORD) id = id * 10 + uint64_t(*end++ - L'0');
-  if (end == digits || *end != L'-' || id > MAXDWORD) return false;
-  *processId = DWORD(id);
-  return true;
-}
-
-// A process we may not open runs; only an id that names no process, or a
-// process that has ended, is gone.
-bool ProcessRuns(DWORD processId) {
-  const UniqueKernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
-  if (!process) return GetLastError() != ERROR_INVALID_PARAMETER;
-  DWORD exitCode = 0;
-  return !GetExitCodeProcess(process.Get(), &exitCode) || exitCode == STILL_ACTIVE;
-}
-
-// A player that was killed never deleted its files.
-void DeleteFilesOfEndedProcesses(const std::wstring& folder) {
-  WIN32_FIND_DATAW found;
-  const UniqueFindHandle search(FindFirstFileW((folder + kFilePrefix + L"*").c_str(), &found));
-  if (!search) return;
-  do {
-    DWORD maker = 0;
-    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || !MakerOf(found.cFileName, &maker) ||
-        maker == GetCurrentProcessId() || ProcessRuns(maker))
-      continue;
-    DeleteFileW((folder + found.cFileName).c_str());
-  } while (FindNextFileW(search.Get(), &found));
 }
 
 // A file still open elsewhere stays, to be tried again next time.
@@ -142,47 +35,93 @@ bool Deleted(const std::wstring& path) {
 
 }  // namespace
 
+AlbumArtFiles::AlbumArtFiles(std::function<void(const UtilStr& copy)> readEnded)
+    : mReadEnded(std::move(readEnded)) {}
+
 AlbumArtFiles::~AlbumArtFiles() {
+  AbortRead();
   DeleteAllBut(UtilStr());
 }
 
-bool AlbumArtFiles::CopyToFile(const char16_t* url, UtilStr* path) {
-  if (!url || !path) return false;
+PictureCopier::Copy AlbumArtFiles::CopyToFile(const char16_t* url, UtilStr* path) {
+  if (!url || !path) return Copy::kNone;
   const auto* wideUrl = reinterpret_cast<const wchar_t*>(url);
-  if (!IsPlayerPictureUrl(wideUrl)) return false;
-  // The player announces the same item again and again; each read may cost
-  // the player's thread its whole wait.
+  if (!IsPlayerPictureUrl(wideUrl)) return Copy::kNone;
+  // The player announces the same item again and again.
   for (const OwnedFile& file : mFiles) {
     if (file.url == wideUrl && GetFileAttributesW(file.widePath.c_str()) != INVALID_FILE_ATTRIBUTES) {
       path->Assign(file.utf8Path.data(), int(file.utf8Path.size()));
-      return true;
+      return Copy::kDone;
     }
   }
-  if (mFailedUrl == wideUrl) return false;
-  mFailedUrl = wideUrl;
+  // Starting it again would push its deadline back at every announcement.
+  if (Reading() && mReading.url == wideUrl) return Copy::kPending;
+  AbortRead();
+  if (mFailedUrl == wideUrl) return Copy::kNone;
+  mFailedUrl.clear();
+  if (!StartRead(wideUrl)) return Copy::kNone;
+  if (Reading()) return Copy::kPending;
+  if (mEndedAtStart.mLength == 0) return Copy::kNone;
+  path->Assign(mEndedAtStart.mText, mEndedAtStart.mLength);
+  return Copy::kDone;
+}
 
-  std::string bytes;
-  if (!ReadPictureUrl(wideUrl, kReadWaitMilliseconds, kMaxPictureBytes, &bytes)) return false;
+bool AlbumArtFiles::StartRead(const std::wstring& url) {
   const std::wstring folder = TemporaryFolder();
   if (folder.empty()) return false;
+  // Everything that may fail to allocate comes before the read, so its end
+  // only moves what is ready.
+  mFiles.reserve(mFiles.size() + 1);
+  if (!mPartial.Create(folder, ArtFileNames::PictureExtensionOf(url.c_str()), &mSerial)) return false;
+  // Once the folder takes our files; our own are never swept.
   if (!mSweptEndedProcesses) {
     mSweptEndedProcesses = true;
-    DeleteFilesOfEndedProcesses(folder);
+    SweepArtOfEndedProcesses(folder);
   }
-  NewFile file;
-  if (!file.Create(folder, ExtensionOf(wideUrl), &mSerial) ||
-      !file.Write(bytes.data(), static_cast<ULONG>(bytes.size())))
-    return false;
-
   UtilStr utf8Path;
-  utf8Path.AppendWide(reinterpret_cast<const char16_t*>(file.Path().c_str()));
-  if (utf8Path.mLength == 0) return false;
-  mFiles.push_back(
-      {wideUrl, file.Path(), std::string(utf8Path.mText, static_cast<size_t>(utf8Path.mLength))});
-  file.Keep();
-  mFailedUrl.clear();
-  path->Assign(utf8Path.mText, utf8Path.mLength);
-  return true;
+  utf8Path.AppendWide(reinterpret_cast<const char16_t*>(mPartial.FinalPath().c_str()));
+  if (utf8Path.mLength == 0) {
+    mPartial.Discard();
+    return false;
+  }
+  mReading = {url, mPartial.FinalPath(), std::string(utf8Path.mText, size_t(utf8Path.mLength))};
+
+  mStarting = true;
+  mEndedAtStart.Clear();
+  const bool began = mReader.Start(url.c_str(), kReadDeadlineMilliseconds, kMaxPictureBytes);
+  mStarting = false;
+  if (!began) AbortRead();
+  return began;
+}
+
+void AlbumArtFiles::AbortRead() {
+  mReader.Abort();
+  mPartial.Discard();
+  mReading.url.clear();
+}
+
+bool AlbumArtFiles::OnPictureBytes(const char* bytes, uint32_t count) {
+  return mPartial.Write(bytes, count);
+}
+
+void AlbumArtFiles::OnPictureReadEnded(PictureReadEnd end) {
+  UtilStr copy;
+  if (end == PictureReadEnd::kComplete && mPartial.Complete()) {
+    copy.Assign(mReading.utf8Path.data(), int(mReading.utf8Path.size()));
+    mFiles.push_back(std::move(mReading));
+    mFailedUrl.clear();
+  } else {
+    mPartial.Discard();
+    // A picture that the player could not serve in time is not asked for
+    // again until another comes; a file we could not write may be.
+    if (end == PictureReadEnd::kFailed || end == PictureReadEnd::kTimedOut) mFailedUrl.swap(mReading.url);
+  }
+  mReading.url.clear();
+  if (mStarting) {
+    mEndedAtStart = copy;
+  } else if (mReadEnded) {
+    mReadEnded(copy);
+  }
 }
 
 void AlbumArtFiles::DeleteAllBut(const UtilStr& keep) {

@@ -7,8 +7,12 @@
 
 class PictureCopier {
  public:
+  enum class Copy {
+    kNone,     // no file, and none coming: the picture cannot be read or stored
+    kDone,     // the file's UTF-8 path is given
+    kPending,  // a read goes on; its end reaches the copier's owner later
+  };
+
   virtual ~PictureCopier() = default;
-  // True with the new file's UTF-8 path; false, with no file left, when
-  // the picture cannot be read or stored.
-  virtual bool CopyToFile(const char16_t* url, UtilStr* path) = 0;
+  virtual Copy CopyToFile(const char16_t* url, UtilStr* path) = 0;
 };

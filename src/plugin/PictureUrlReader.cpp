@@ -1,28 +1,48 @@
 #include "plugin/PictureUrlReader.h"
 
 #include <urlmon.h>
-#include <windows.h>
 
-#include <atomic>
 #include <new>
 #include <utility>
 
-#include "platform/ComPtr.h"
-#include "platform/Win32Resources.h"
+#include "runtime/ModuleLock.h"
 
 namespace {
 
 constexpr ULONG kChunkBytes = 64 * 1024;
-// After its own deadline the read thread asks the bind to stop and waits
-// this long for it to say so before it lets go regardless.
-constexpr DWORD kAbortGraceMilliseconds = 500;
 
-std::atomic<int> gUnfinishedReads{0};
+// Readers alive on this thread, so the deadline timer, which carries no
+// context, finds its own. The player's thread is the only one that uses them.
+PictureUrlReader* gFirstReader = nullptr;
 
-// Collects what the bind delivers. Lives on the read thread only.
+// The bind's callbacks are a boundary where the system calls in: no C++
+// exception may leave them.
+template <class Body>
+HRESULT Guarded(Body body) {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (...) {
+    return E_UNEXPECTED;
+  }
+}
+
+void CALLBACK DeadlineTimerProc(HWND, UINT, UINT_PTR timerId, DWORD) {
+  try {
+    PictureUrlReader::OnDeadlineTimer(timerId);
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+// Handed to the system for one bind. Urlmon may hold it for as long as the
+// handler keeps the bind alive, which a handler that ignores an abort does
+// for good: it then keeps the module loaded, and reaches the reader no more.
 class PictureBindCallback final : public IBindStatusCallback {
  public:
-  explicit PictureBindCallback(uint64_t maxBytes) : mMaxBytes(maxBytes) {}
+  explicit PictureBindCallback(PictureUrlReader* reader) : mReader(reader) {}
   PictureBindCallback(const PictureBindCallback&) = delete;
   PictureBindCallback& operator=(const PictureBindCallback&) = delete;
 
@@ -34,28 +54,29 @@ class PictureBindCallback final : public IBindStatusCallback {
     AddRef();
     return S_OK;
   }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++mRefCount; }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(InterlockedIncrement(&mRefCount)); }
   ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --mRefCount;
+    const LONG left = InterlockedDecrement(&mRefCount);
     if (left == 0) delete this;
-    return left;
+    return ULONG(left);
   }
 
   HRESULT STDMETHODCALLTYPE OnStartBinding(DWORD, IBinding* binding) override {
-    mBinding.Reset(binding);
-    if (binding) binding->AddRef();
+    if (!mReader) return E_ABORT;
+    mBinding = ComPtr<IBinding>::Retain(binding);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetPriority(LONG*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE OnLowResource(DWORD) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE OnProgress(ULONG, ULONG, ULONG, LPCWSTR) override {
-    return mAborting ? E_ABORT : S_OK;
+    return mReader ? S_OK : E_ABORT;
   }
   HRESULT STDMETHODCALLTYPE OnStopBinding(HRESULT result, LPCWSTR) override {
-    mResult = result;
-    mStopped = true;
     mBinding.Reset();
-    return S_OK;
+    return Guarded([&] {
+      if (PictureUrlReader* reader = std::exchange(mReader, nullptr)) reader->OnStopped(result);
+      return S_OK;
+    });
   }
   HRESULT STDMETHODCALLTYPE GetBindInfo(DWORD* flags, BINDINFO* info) override {
     if (!flags || !info) return E_INVALIDARG;
@@ -67,172 +88,120 @@ class PictureBindCallback final : public IBindStatusCallback {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE OnDataAvailable(DWORD, DWORD, FORMATETC*, STGMEDIUM* medium) override {
-    if (mAborting || !medium || medium->tymed != TYMED_ISTREAM || !medium->pstm) return S_OK;
-    // A pulled bind delivers no more until what it has is read.
-    std::string chunk(kChunkBytes, '\0');
-    for (;;) {
-      ULONG read = 0;
-      const HRESULT result = medium->pstm->Read(chunk.data(), kChunkBytes, &read);
-      if (read > kChunkBytes || mBytes.size() + read > mMaxBytes) {
-        Abort();
-        return E_ABORT;
-      }
-      mBytes.append(chunk.data(), read);
-      if (result != S_OK || read == 0) break;
-    }
-    return S_OK;
+    if (!mReader) return E_ABORT;
+    if (!medium || medium->tymed != TYMED_ISTREAM || !medium->pstm) return S_OK;
+    return Guarded([&] { return mReader->OnData(medium->pstm); });
   }
   HRESULT STDMETHODCALLTYPE OnObjectAvailable(REFIID, IUnknown*) override { return S_OK; }
 
-  void Abort() {
-    mAborting = true;
-    if (mBinding) mBinding->Abort();
+  // The reader lets go: later callbacks find no reader, and a bind still
+  // going is asked to stop.
+  void Detach() {
+    mReader = nullptr;
+    const ComPtr<IBinding> binding = std::move(mBinding);
+    if (binding) binding->Abort();
   }
-  bool Stopped() const { return mStopped; }
-  bool Succeeded() const { return mStopped && mResult == S_OK && !mAborting && !mBytes.empty(); }
-  std::string& Bytes() { return mBytes; }
 
  private:
   ~PictureBindCallback() = default;
 
-  ULONG mRefCount = 1;
-  uint64_t mMaxBytes;
+  LONG mRefCount = 1;
+  const ModuleLockHold mModuleLock;
+  PictureUrlReader* mReader;
   ComPtr<IBinding> mBinding;
-  std::string mBytes;
-  HRESULT mResult = E_FAIL;
-  bool mStopped = false;
-  bool mAborting = false;
 };
 
-// Shared by the caller and the read thread; the last of the two frees it.
-class PictureRead {
- public:
-  PictureRead(const wchar_t* url, uint32_t waitMilliseconds, uint64_t maxBytes)
-      : mUrl(url), mWaitMilliseconds(waitMilliseconds), mMaxBytes(maxBytes) {}
-  PictureRead(const PictureRead&) = delete;
-  PictureRead& operator=(const PictureRead&) = delete;
+PictureUrlReader::PictureUrlReader(PictureReadSink& sink) : mSink(sink) {
+  mNextReader = gFirstReader;
+  gFirstReader = this;
+}
 
-  bool Prepare() {
-    mDone.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    return bool(mDone);
-  }
-  void SetModule(HMODULE module) { mModule = module; }
-  HMODULE Module() const { return mModule; }
-  void Retain() { mRefCount.fetch_add(1, std::memory_order_relaxed); }
-  void Release() {
-    if (mRefCount.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
-  }
-
-  // On the read thread.
-  void Run() {
-    const DWORD started = GetTickCount();
-    if (SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
-      Bind(started);
-      CoUninitialize();
-    }
-    SetEvent(mDone.Get());
-  }
-
-  // On the caller's thread: true, with the bytes, when the read finished in time.
-  bool Wait(std::string* bytes) {
-    if (WaitForSingleObject(mDone.Get(), mWaitMilliseconds) != WAIT_OBJECT_0 || !mSucceeded) return false;
-    bytes->swap(mBytes);
-    return true;
-  }
-
- private:
-  ~PictureRead() = default;
-
-  static bool PumpUntil(const PictureBindCallback& callback, DWORD started, DWORD limit) {
-    for (;;) {
-      MSG message;
-      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-      }
-      if (callback.Stopped()) return true;
-      const DWORD elapsed = GetTickCount() - started;
-      if (elapsed >= limit) return false;
-      MsgWaitForMultipleObjectsEx(0, nullptr, limit - elapsed, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+PictureUrlReader::~PictureUrlReader() {
+  Abort();
+  for (PictureUrlReader** link = &gFirstReader; *link; link = &(*link)->mNextReader) {
+    if (*link == this) {
+      *link = mNextReader;
+      break;
     }
   }
+}
 
-  void Bind(DWORD started) {
-    auto* callback = new (std::nothrow) PictureBindCallback(mMaxBytes);
-    if (!callback) return;
-    ComPtr<PictureBindCallback> owned;
-    owned.Reset(callback);
-    ComPtr<IMoniker> moniker;
-    ComPtr<IBindCtx> context;
-    if (FAILED(CreateURLMonikerEx(nullptr, mUrl.c_str(), moniker.Put(), URL_MK_UNIFORM)) ||
-        FAILED(CreateAsyncBindCtx(0, callback, nullptr, context.Put())))
-      return;
+bool PictureUrlReader::Start(const wchar_t* url, uint32_t deadlineMilliseconds, uint64_t maxBytes) {
+  Abort();
+  if (!url) return false;
+  mChunk.reset(new (std::nothrow) char[kChunkBytes]);
+  auto* callback = new (std::nothrow) PictureBindCallback(this);
+  mCallback.Reset(callback);
+  // Held to the end here, so no later callback object can take its address.
+  const ComPtr<PictureBindCallback> started = ComPtr<PictureBindCallback>::Retain(callback);
+  mTimerId = SetTimer(nullptr, 0, deadlineMilliseconds, DeadlineTimerProc);
+  if (!mChunk || !callback || mTimerId == 0) {
+    Detach();
+    return false;
+  }
+  mMaxBytes = maxBytes;
+  mReceived = 0;
+
+  // The callback may see the whole read, or its failure, before the bind returns.
+  ComPtr<IMoniker> moniker;
+  ComPtr<IBindCtx> context;
+  HRESULT bound = CreateURLMonikerEx(nullptr, url, moniker.Put(), URL_MK_UNIFORM);
+  if (SUCCEEDED(bound)) bound = CreateAsyncBindCtx(0, callback, nullptr, context.Put());
+  if (SUCCEEDED(bound)) {
     ComPtr<IStream> stream;
-    const HRESULT bound = moniker->BindToStorage(context.Get(), nullptr, IID_IStream, stream.PutVoid());
-    if (SUCCEEDED(bound) && !PumpUntil(*callback, started, mWaitMilliseconds)) {
-      callback->Abort();
-      PumpUntil(*callback, GetTickCount(), kAbortGraceMilliseconds);
-    }
+    bound = moniker->BindToStorage(context.Get(), nullptr, IID_IStream, stream.PutVoid());
     RevokeBindStatusCallback(context.Get(), callback);
-    if (callback->Succeeded()) {
-      mBytes = std::move(callback->Bytes());
-      mSucceeded = true;
+  }
+  // Still this read's callback: the read did not end inside the bind.
+  if (FAILED(bound) && mCallback.Get() == callback) Finish(PictureReadEnd::kFailed);
+  return true;
+}
+
+void PictureUrlReader::Abort() {
+  Detach();
+}
+
+void PictureUrlReader::Detach() {
+  if (mTimerId != 0) KillTimer(nullptr, std::exchange(mTimerId, 0));
+  mChunk.reset();
+  const ComPtr<PictureBindCallback> callback = std::move(mCallback);
+  if (callback) callback->Detach();
+}
+
+void PictureUrlReader::Finish(PictureReadEnd end) {
+  Detach();
+  mSink.OnPictureReadEnded(end);
+}
+
+HRESULT PictureUrlReader::OnData(IStream* stream) {
+  // A pulled bind delivers no more until what it has is read.
+  for (;;) {
+    ULONG read = 0;
+    const HRESULT result = stream->Read(mChunk.get(), kChunkBytes, &read);
+    if (read > kChunkBytes || read > mMaxBytes - mReceived) {
+      Finish(PictureReadEnd::kFailed);
+      return E_ABORT;
+    }
+    mReceived += read;
+    if (read > 0 && !mSink.OnPictureBytes(mChunk.get(), read)) {
+      Finish(PictureReadEnd::kRefused);
+      return E_ABORT;
+    }
+    if (result != S_OK || read == 0) return S_OK;
+  }
+}
+
+void PictureUrlReader::OnStopped(HRESULT result) {
+  Finish(result == S_OK && mReceived > 0 ? PictureReadEnd::kComplete : PictureReadEnd::kFailed);
+}
+
+void PictureUrlReader::OnDeadlineTimer(UINT_PTR timerId) {
+  for (PictureUrlReader* reader = gFirstReader; reader; reader = reader->mNextReader) {
+    if (reader->mTimerId == timerId) {
+      reader->Finish(PictureReadEnd::kTimedOut);
+      return;
     }
   }
-
-  std::atomic<int> mRefCount{1};
-  std::wstring mUrl;
-  uint32_t mWaitMilliseconds;
-  uint64_t mMaxBytes;
-  UniqueKernelHandle mDone;
-  HMODULE mModule = nullptr;
-  std::string mBytes;
-  bool mSucceeded = false;
-};
-
-DWORD WINAPI ReadThread(void* parameter) {
-  auto* read = static_cast<PictureRead*>(parameter);
-  const HMODULE module = read->Module();
-  read->Run();
-  read->Release();
-  gUnfinishedReads.fetch_sub(1, std::memory_order_release);
-  // The module may have nothing else holding it by now.
-  FreeLibraryAndExitThread(module, 0);
-}
-
-}  // namespace
-
-bool ReadPictureUrl(const wchar_t* url, uint32_t waitMilliseconds, uint64_t maxBytes, std::string* bytes) {
-  if (!url || !bytes) return false;
-  auto* read = new (std::nothrow) PictureRead(url, waitMilliseconds, maxBytes);
-  if (!read) return false;
-  if (!read->Prepare()) {
-    read->Release();
-    return false;
-  }
-  // Held by the read thread until its very end, so its code stays loaded.
-  HMODULE module = nullptr;
-  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&ReadThread),
-                          &module)) {
-    read->Release();
-    return false;
-  }
-  read->SetModule(module);
-  read->Retain();
-  gUnfinishedReads.fetch_add(1, std::memory_order_acquire);
-  const UniqueKernelHandle thread(CreateThread(nullptr, 0, ReadThread, read, 0, nullptr));
-  if (!thread) {
-    gUnfinishedReads.fetch_sub(1, std::memory_order_release);
-    FreeLibrary(module);
-    read->Release();
-    read->Release();
-    return false;
-  }
-  const bool finished = read->Wait(bytes);
-  read->Release();
-  return finished;
-}
-
-int UnfinishedPictureReads() {
-  return gUnfinishedReads.load(std::memory_order_acquire);
+  // Fired once more before it was killed, or outlived its reader.
+  KillTimer(nullptr, timerId);
 }

@@ -18,7 +18,8 @@ PlayerHost* gSharedHost = nullptr;
 
 }  // namespace
 
-PlayerHost::PlayerHost(bool mediaCenter) : mMediaCenter(mediaCenter) {
+PlayerHost::PlayerHost(bool mediaCenter)
+    : mArtFiles([this](const UtilStr& copy) { OnPictureReadEnded(copy); }), mMediaCenter(mediaCenter) {
   mLocaleId = GetSystemDefaultLCID();
   GetLocaleInfoA(mLocaleId, LOCALE_SENGLANGUAGE, mLanguageName, sizeof(mLanguageName) - 1);
   mLanguageId = LANGIDFROMLCID(mLocaleId);
@@ -35,6 +36,7 @@ void PlayerHost::OnFinalRelease(int32_t reason) {
   // Before the engine stops: an object created while it stops takes a new
   // host, never a share of this one.
   if (gSharedHost == this) gSharedHost = nullptr;
+  AbortPictureRead();
   EngineHost::OnFinalRelease(reason);
 }
 
@@ -49,6 +51,11 @@ void PlayerHost::MakeShared(PlayerHost* host) {
 void PlayerHost::StartEngine() {
   EngineHost::StartEngine();
   SendTrack();
+}
+
+void PlayerHost::StopEngine() {
+  AbortPictureRead();
+  EngineHost::StopEngine();
 }
 
 int32_t PlayerHost::AttachWindow(HWND window, uint32_t options, int64_t extra) {
@@ -73,13 +80,38 @@ int32_t PlayerHost::OnGetSamples(void* request) {
 
 void PlayerHost::UpdateTrack(MediaItem* media) {
   mTrack.Update(media, gSystemFileProbe, mArtFiles);
+  if (mTrack.ArtPending()) {
+    SendTrack();
+    return;
+  }
+  // A read for the track before would otherwise end into this one.
+  mArtFiles.AbortRead();
   SendTrack();
+  mArtFiles.DeleteAllBut(mTrack.AlbumArtPath());
+}
+
+void PlayerHost::OnPictureReadEnded(const UtilStr& copy) {
+  mTrack.FinishPictureRead(copy);
+  SendCoverArt();
+  mArtFiles.DeleteAllBut(mTrack.AlbumArtPath());
+}
+
+// The folder's picture stands in until the next track update reads again.
+void PlayerHost::AbortPictureRead() {
+  mArtFiles.AbortRead();
+  if (!mTrack.ArtPending()) return;
+  mTrack.FinishPictureRead(UtilStr());
   mArtFiles.DeleteAllBut(mTrack.AlbumArtPath());
 }
 
 void PlayerHost::SendTrack() {
   if (!IsEngineRunning()) return;
   SendToEngine(kCodeTrack, const_cast<TrackRecord*>(&mTrack.Track()), 0);
+  if (!mTrack.ArtPending()) SendCoverArt();
+}
+
+void PlayerHost::SendCoverArt() {
+  if (!IsEngineRunning()) return;
   SendToEngine(kCodeCoverArt, const_cast<CoverArtRecord*>(&mTrack.CoverArt()), 0);
 }
 

@@ -27,6 +27,8 @@ class PlayerHost : public EngineHost {
 
   // The engine host's start, then the track records.
   void StartEngine() override;
+  // Aborts a picture read still going, then the engine host's stop.
+  void StopEngine() override;
   // Starts the engine when needed, clears the audio, attaches, sends the
   // insets and turns pacing on.
   int32_t AttachWindow(HWND window, uint32_t options, int64_t extra) override;
@@ -35,9 +37,12 @@ class PlayerHost : public EngineHost {
   // 'GetS': a negative capacity or a missing destination receives nothing.
   int32_t OnGetSamples(void* request) override;
 
-  // media null forgets the track; sends both records to a running engine,
-  // then deletes the album-art file of the track before.
+  // media null forgets the track. Sends 'Trck' to a running engine at once,
+  // and 'CArt' at once too unless the picture is still being read: then
+  // when the read ends. Deletes the album-art file of the track before once
+  // the new art is sent. Aborts a read for another picture.
   void UpdateTrack(MediaItem* media);
+  // 'Trck', and 'CArt' unless the album art is pending.
   void SendTrack();
   void SendInsets();
   // Converts the frame while the player plays, else silence. A null frame
@@ -57,6 +62,10 @@ class PlayerHost : public EngineHost {
   void OnFinalRelease(int32_t reason) override;
 
  private:
+  void OnPictureReadEnded(const UtilStr& copy);
+  void AbortPictureRead();
+  void SendCoverArt();
+
   int32_t mCurrentPreset = 0;
   AudioHandoff mAudio;
   // Before mTrack: the record names one of these files until it goes.

@@ -109,6 +109,8 @@ void TrackRecords::Clear() {
   mTrackRecord.mHeaderValue = TrackRecord::kHeaderValue;
   mAlbumArtPath.Clear();
   std::memset(&mAlbumArtRecord, 0, sizeof(mAlbumArtRecord));
+  mArtPending = false;
+  mFolderArtPath.Clear();
 }
 
 void TrackRecords::SetAlbumArt(const UtilStr& path) {
@@ -127,8 +129,21 @@ void TrackRecords::Update(MediaItem* media, FileProbe& probe, PictureCopier& cop
   if (media == nullptr) return;
 
   TakeEmbeddedPicture(*media, copier);
-  if (mAlbumArtPath.mLength == 0) FindAlbumArtBeside(*media, probe);
+  if (mAlbumArtPath.mLength == 0) {
+    const UtilStr beside = FindAlbumArtBeside(*media, probe);
+    if (mArtPending)
+      mFolderArtPath = beside;
+    else
+      SetAlbumArt(beside);
+  }
   FillTexts(*media);
+}
+
+void TrackRecords::FinishPictureRead(const UtilStr& copy) {
+  if (!mArtPending) return;
+  mArtPending = false;
+  SetAlbumArt(copy.mLength >= kShortestArtPath ? copy : mFolderArtPath);
+  mFolderArtPath.Clear();
 }
 
 void TrackRecords::TakeEmbeddedPicture(MediaItem& media, PictureCopier& copier) {
@@ -138,17 +153,27 @@ void TrackRecords::TakeEmbeddedPicture(MediaItem& media, PictureCopier& copier) 
   // No engine could open the player's picture URL as a file; a URL of any
   // other scheme is left for the folder search.
   if (IsUrl(pictureUrl)) {
-    if (!IsPlayerPictureUrl(pictureUrl) || !copier.CopyToFile(pictureUrl.c_str(), &path)) return;
+    if (!IsPlayerPictureUrl(pictureUrl)) return;
+    switch (copier.CopyToFile(pictureUrl.c_str(), &path)) {
+      case PictureCopier::Copy::kNone:
+        return;
+      case PictureCopier::Copy::kPending:
+        mArtPending = true;
+        return;
+      case PictureCopier::Copy::kDone:
+        break;
+    }
   } else {
     path.AppendWide(pictureUrl.c_str());
   }
   SetAlbumArt(path);
 }
 
-void TrackRecords::FindAlbumArtBeside(MediaItem& media, FileProbe& probe) {
+UtilStr TrackRecords::FindAlbumArtBeside(MediaItem& media, FileProbe& probe) {
   const UtilStr collectionId = AttributeText(media, u"WM/WMCollectionID");
   std::u16string sourceUrl;
-  if (!media.GetSourceUrl(&sourceUrl)) return;
+  UtilStr path;
+  if (!media.GetSourceUrl(&sourceUrl)) return path;
 
   BCFileSpec track;
   track.SetWidePath(sourceUrl.c_str());
@@ -161,13 +186,13 @@ void TrackRecords::FindAlbumArtBeside(MediaItem& media, FileProbe& probe) {
       name.Assign(kArtCandidates[i]);
     // Every candidate sits beside the track, whatever the one before named.
     BCFileSpec candidate(track);
-    if (!candidate.SetName(name, false)) return;
+    if (!candidate.SetName(name, false)) break;
     if (probe.Exists(candidate) == ExistsFile) {
-      UtilStr path;
-      if (candidate.GetPath(&path) == 0) SetAlbumArt(path);
-      return;
+      if (candidate.GetPath(&path) != 0) path.Clear();
+      break;
     }
   }
+  return path;
 }
 
 void TrackRecords::FillTexts(MediaItem& media) {

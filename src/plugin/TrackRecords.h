@@ -60,10 +60,16 @@ class TrackRecords {
 
   // Rebuilds both records from the media, or empties them when it is null.
   // Only the player's own picture URLs are read, through copier; a picture
-  // under any other URL counts as none.
+  // under any other URL counts as none. While the copier's read goes on,
+  // the album art is pending: the record stays empty and the folder
+  // search's result waits for FinishPictureRead.
   void Update(MediaItem* media, FileProbe& probe, PictureCopier& copier);
   // Texts shorter than 5 bytes mean no picture.
   void SetAlbumArt(const UtilStr& path);
+  bool ArtPending() const { return mArtPending; }
+  // Ends a pending album art with the read's copy, or, when the copy is
+  // empty (a failed, late or aborted read), the folder search's result.
+  void FinishPictureRead(const UtilStr& copy);
 
   const TrackRecord& Track() const { return mTrackRecord; }
   const CoverArtRecord& CoverArt() const { return mAlbumArtRecord; }
@@ -72,10 +78,12 @@ class TrackRecords {
  private:
   void Clear();
   void TakeEmbeddedPicture(MediaItem& media, PictureCopier& copier);
-  void FindAlbumArtBeside(MediaItem& media, FileProbe& probe);
+  static UtilStr FindAlbumArtBeside(MediaItem& media, FileProbe& probe);
   void FillTexts(MediaItem& media);
 
   TrackRecord mTrackRecord;
   UtilStr mAlbumArtPath;
   CoverArtRecord mAlbumArtRecord;
+  bool mArtPending = false;
+  UtilStr mFolderArtPath;
 };

@@ -59,15 +59,18 @@ class FakeDisk : public FileProbe {
 
 class FakePictureCopier : public PictureCopier {
  public:
-  bool CopyToFile(const char16_t* url, UtilStr* path) override {
+  Copy CopyToFile(const char16_t* url, UtilStr* path) override {
     mAsked.push_back(url);
+    if (mPending.count(url)) return Copy::kPending;
     auto found = mServed.find(url);
-    if (found == mServed.end()) return false;
+    if (found == mServed.end()) return Copy::kNone;
     path->Assign(found->second.c_str());
-    return true;
+    return Copy::kDone;
   }
 
   // URL and the path of the file it would be copied to.
   std::map<std::u16string, std::string> mServed;
+  // URLs whose read is still going when the update asks.
+  std::set<std::u16string> mPending;
   std::vector<std::u16string> mAsked;
 };

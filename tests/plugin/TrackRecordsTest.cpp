@@ -384,6 +384,69 @@ TEST(TrackRecords, AlbumArtFromTheEmbeddedPictureOrBesideTheTrack) {
   }
 }
 
+// The player's picture is still being read when the update ends: the album
+// art waits for the read, with the folder search's result ready behind it.
+TEST(TrackRecords, APendingPictureReadDecidesTheArtWhenItEnds) {
+  const std::u16string url = u"vnd.ms.wmhtml://localhost/WMP{0A1B}.jpg";
+  const std::string folderJpg = "C:\\Music\\Album\\Folder.jpg";
+  const std::string copy = "C:\\Temp\\Lumatide Art 7-1.jpg";
+  const struct {
+    const char* what;
+    bool folderPicture;
+    std::string readCopy;  // empty: the read failed, timed out or was aborted
+    std::string expectedPath;
+  } cases[] = {
+      {"the read's copy wins over the folder's picture", true, copy, copy},
+      {"a failed read falls back to the folder's picture", true, "", folderJpg},
+      {"a failed read with no folder picture gives none", false, "", ""},
+  };
+  for (const auto& c : cases) {
+    FakeMedia media;
+    media.Set(u"Title", u"Song");
+    media.mHasPicture = true;
+    media.mPictureUrl = url;
+    media.mHasSource = true;
+    media.mSourceUrl = u"C:\\Music\\Album\\01 Song.wma";
+    FakeDisk disk;
+    if (c.folderPicture) disk.mFiles.insert(folderJpg);
+    FakePictureCopier copier;
+    copier.mPending.insert(url);
+    TrackRecords records;
+    records.Update(&media, disk, copier);
+    ASSERT_TRUE(records.ArtPending()) << c.what;
+    EXPECT_EQ(FieldText(records.Track().mTitle), u"Song") << c.what << ": the texts do not wait";
+    EXPECT_FALSE(disk.mAsked.empty()) << c.what << ": the search ran at the update";
+    EXPECT_EQ(records.CoverArt().mKind, 0u) << c.what << ": nothing to send before the read ends";
+    EXPECT_EQ(records.AlbumArtPath().mLength, 0) << c.what;
+
+    records.FinishPictureRead(UtilStr(c.readCopy.c_str()));
+    EXPECT_FALSE(records.ArtPending()) << c.what;
+    EXPECT_EQ(std::string(records.AlbumArtPath().mText), c.expectedPath) << c.what;
+    EXPECT_EQ(records.CoverArt().mKind, c.expectedPath.empty() ? 0u : 0x46696C38u) << c.what;
+
+    // A second end (a late callback) changes nothing.
+    records.FinishPictureRead(UtilStr(copy.c_str()));
+    EXPECT_EQ(std::string(records.AlbumArtPath().mText), c.expectedPath) << c.what;
+  }
+}
+
+TEST(TrackRecords, AnUpdateEndsTheArtOfTheTrackBefore) {
+  FakeMedia media;
+  media.mHasPicture = true;
+  media.mPictureUrl = u"vnd.ms.wmhtml://localhost/WMP{0A1B}.jpg";
+  FakeDisk disk;
+  FakePictureCopier copier;
+  copier.mPending.insert(media.mPictureUrl);
+  TrackRecords records;
+  records.Update(&media, disk, copier);
+  ASSERT_TRUE(records.ArtPending());
+  records.Update(nullptr, disk, copier);
+  EXPECT_FALSE(records.ArtPending());
+  records.FinishPictureRead(UtilStr("C:\\Temp\\Lumatide Art 7-1.jpg"));
+  EXPECT_EQ(records.AlbumArtPath().mLength, 0) << "the earlier track's read reached the new track";
+  EXPECT_EQ(records.CoverArt().mKind, 0u);
+}
+
 TEST(TrackRecords, UpdateWithoutMediaForgetsTheTrack) {
   FakeMedia media;
   media.Set(u"Title", u"Song").Set(u"WM/Year", u"1999");

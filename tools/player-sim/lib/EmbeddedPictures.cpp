@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cwctype>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "platform/ComPtr.h"
@@ -19,10 +21,14 @@ constexpr wchar_t kHostPrefix[] = L"://localhost/WMP";
 constexpr wchar_t kExtension[] = L".jpg";
 
 struct ServedPicture {
-  std::string bytes;
+  // Shared with every bind of it: a large picture is held once.
+  std::shared_ptr<const std::string> bytes;
   std::wstring mimeType;
   bool stalls = false;
+  StalledAbort abort = StalledAbort::kEnds;
 };
+
+class PictureProtocol;
 
 // Shared by the handler's objects, which urlmon may use on any thread.
 struct PictureTable {
@@ -31,6 +37,9 @@ struct PictureTable {
   std::vector<std::wstring> cacheFiles;
   unsigned cacheSerial = 0;
   long requests = 0;
+  long wrongThreadCalls = 0;
+  DWORD boundThread = 0;  // 0: any thread
+  std::set<PictureProtocol*> stalledBinds;
 };
 
 PictureTable& Table() {
@@ -104,6 +113,15 @@ std::wstring WriteCacheFile(const std::string& bytes) {
   return path;
 }
 
+// False, counted, on a thread the handler does not answer.
+bool OnAnsweredThread() {
+  PictureTable& table = Table();
+  std::lock_guard<std::mutex> guard(table.lock);
+  if (table.boundThread == 0 || table.boundThread == GetCurrentThreadId()) return true;
+  ++table.wrongThreadCalls;
+  return false;
+}
+
 class PictureProtocol final : public IInternetProtocol {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
@@ -125,19 +143,27 @@ class PictureProtocol final : public IInternetProtocol {
   HRESULT STDMETHODCALLTYPE Start(LPCWSTR url, IInternetProtocolSink* sink, IInternetBindInfo* bindInfo,
                                   DWORD, HANDLE_PTR) override {
     if (url == nullptr || sink == nullptr || bindInfo == nullptr) return E_INVALIDARG;
+    if (!OnAnsweredThread()) return RPC_E_WRONG_THREAD;
     PictureTable& table = Table();
     std::wstring mimeType;
     {
-      std::lock_guard<std::mutex> guard(table.lock);
+      std::unique_lock<std::mutex> guard(table.lock);
       ++table.requests;
       const auto found = table.pictures.find(GuidOf(url));
       if (found == table.pictures.end()) {
+        // The sink may call back in at once.
+        guard.unlock();
         sink->ReportResult(INET_E_RESOURCE_NOT_FOUND, 0, nullptr);
         return INET_E_RESOURCE_NOT_FOUND;
       }
       mBytes = found->second.bytes;
       mimeType = found->second.mimeType;
       mStalls = found->second.stalls;
+      mAbortIgnored = found->second.abort == StalledAbort::kIgnored;
+      if (mStalls) {
+        table.stalledBinds.insert(this);
+        AddRef();
+      }
     }
     if (mStalls) {
       // What a slow server does: some data, perhaps, then silence until
@@ -145,8 +171,8 @@ class PictureProtocol final : public IInternetProtocol {
       mSink.Reset(sink);
       sink->AddRef();
       sink->ReportProgress(BINDSTATUS_VERIFIEDMIMETYPEAVAILABLE, mimeType.c_str());
-      if (!mBytes.empty()) {
-        const auto size = static_cast<ULONG>(mBytes.size());
+      if (!mBytes->empty()) {
+        const auto size = static_cast<ULONG>(mBytes->size());
         sink->ReportData(BSCF_FIRSTDATANOTIFICATION, size, 0);
       }
       return E_PENDING;
@@ -156,7 +182,7 @@ class PictureProtocol final : public IInternetProtocol {
     info.cbSize = sizeof(info);
     if (SUCCEEDED(bindInfo->GetBindInfo(&bindFlags, &info))) ReleaseBindInfo(&info);
     if ((bindFlags & BINDF_NEEDFILE) != 0) {
-      const std::wstring cacheFile = WriteCacheFile(mBytes);
+      const std::wstring cacheFile = WriteCacheFile(*mBytes);
       if (cacheFile.empty()) {
         sink->ReportResult(INET_E_DATA_NOT_AVAILABLE, 0, nullptr);
         return INET_E_DATA_NOT_AVAILABLE;
@@ -164,7 +190,7 @@ class PictureProtocol final : public IInternetProtocol {
       sink->ReportProgress(BINDSTATUS_CACHEFILENAMEAVAILABLE, cacheFile.c_str());
     }
     sink->ReportProgress(BINDSTATUS_VERIFIEDMIMETYPEAVAILABLE, mimeType.c_str());
-    const auto size = static_cast<ULONG>(mBytes.size());
+    const auto size = static_cast<ULONG>(mBytes->size());
     sink->ReportData(BSCF_FIRSTDATANOTIFICATION | BSCF_LASTDATANOTIFICATION | BSCF_DATAFULLYAVAILABLE, size,
                      size);
     sink->ReportResult(S_OK, 0, nullptr);
@@ -172,21 +198,36 @@ class PictureProtocol final : public IInternetProtocol {
   }
   HRESULT STDMETHODCALLTYPE Continue(PROTOCOLDATA*) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE Abort(HRESULT reason, DWORD) override {
-    if (mSink) mSink->ReportResult(reason, 0, nullptr);
+    if (!OnAnsweredThread()) return RPC_E_WRONG_THREAD;
+    if (!mAbortIgnored) EndBind(reason);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE Terminate(DWORD) override {
+    if (!OnAnsweredThread()) return RPC_E_WRONG_THREAD;
     mSink.Reset();
     return S_OK;
+  }
+
+  // Reports the end of a bind still going, once.
+  void EndBind(HRESULT reason) {
+    const ComPtr<IInternetProtocolSink> sink = std::move(mSink);
+    if (sink) sink->ReportResult(reason, 0, nullptr);
+    ComPtr<PictureProtocol> self;
+    {
+      PictureTable& table = Table();
+      std::lock_guard<std::mutex> guard(table.lock);
+      if (table.stalledBinds.erase(this) > 0) self.Reset(this);
+    }
   }
   HRESULT STDMETHODCALLTYPE Suspend() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE Resume() override { return E_NOTIMPL; }
 
   HRESULT STDMETHODCALLTYPE Read(void* buffer, ULONG size, ULONG* read) override {
     if (read != nullptr) *read = 0;
+    if (!OnAnsweredThread()) return RPC_E_WRONG_THREAD;
     if (buffer == nullptr && size > 0) return E_POINTER;
-    const size_t count = std::min<size_t>(size, mBytes.size() - mPosition);
-    std::copy_n(mBytes.data() + mPosition, count, static_cast<char*>(buffer));
+    const size_t count = std::min<size_t>(size, mBytes->size() - mPosition);
+    std::copy_n(mBytes->data() + mPosition, count, static_cast<char*>(buffer));
     mPosition += count;
     if (read != nullptr) *read = static_cast<ULONG>(count);
     if (count > 0) return S_OK;
@@ -200,9 +241,10 @@ class PictureProtocol final : public IInternetProtocol {
   ~PictureProtocol() = default;
 
   LONG mRefCount = 1;
-  std::string mBytes;
+  std::shared_ptr<const std::string> mBytes;
   size_t mPosition = 0;
   bool mStalls = false;
+  bool mAbortIgnored = false;
   ComPtr<IInternetProtocolSink> mSink;
 };
 
@@ -223,6 +265,7 @@ class PictureProtocolFactory final : public IClassFactory {
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown*, REFIID iid, void** object) override {
     if (object == nullptr) return E_POINTER;
     *object = nullptr;
+    if (!OnAnsweredThread()) return RPC_E_WRONG_THREAD;
     ComPtr<PictureProtocol> protocol;
     protocol.Reset(new PictureProtocol());
     return protocol->QueryInterface(iid, object);
@@ -241,7 +284,8 @@ std::wstring ServePicture(std::string bytes, std::wstring mimeType) {
   const std::wstring guid = NewGuidText();
   PictureTable& table = Table();
   std::lock_guard<std::mutex> guard(table.lock);
-  table.pictures[Upper(guid)] = ServedPicture{std::move(bytes), std::move(mimeType)};
+  table.pictures[Upper(guid)] =
+      ServedPicture{std::make_shared<const std::string>(std::move(bytes)), std::move(mimeType)};
   return UrlFor(guid);
 }
 
@@ -263,11 +307,12 @@ std::wstring UnservedPictureUrl() {
   return UrlFor(NewGuidText());
 }
 
-std::wstring ServeStalledPicture(std::string firstBytes, std::wstring mimeType) {
+std::wstring ServeStalledPicture(std::string firstBytes, std::wstring mimeType, StalledAbort abort) {
   const std::wstring guid = NewGuidText();
   PictureTable& table = Table();
   std::lock_guard<std::mutex> guard(table.lock);
-  table.pictures[Upper(guid)] = ServedPicture{std::move(firstBytes), std::move(mimeType), true};
+  table.pictures[Upper(guid)] = ServedPicture{std::make_shared<const std::string>(std::move(firstBytes)),
+                                              std::move(mimeType), true, abort};
   return UrlFor(guid);
 }
 
@@ -277,7 +322,18 @@ long PictureRequestCount() {
   return table.requests;
 }
 
-PictureNamespace::PictureNamespace(std::vector<std::wstring> alsoAnswered) {
+long WrongThreadPictureCalls() {
+  PictureTable& table = Table();
+  std::lock_guard<std::mutex> guard(table.lock);
+  return table.wrongThreadCalls;
+}
+
+PictureNamespace::PictureNamespace(std::vector<std::wstring> alsoAnswered, HandlerThreads threads) {
+  {
+    PictureTable& table = Table();
+    std::lock_guard<std::mutex> guard(table.lock);
+    table.boundThread = threads == HandlerThreads::kRegisteringOnly ? GetCurrentThreadId() : 0;
+  }
   ComPtr<IInternetSession> session;
   if (FAILED(CoInternetGetSession(0, session.Put(), 0)) || !session) return;
   alsoAnswered.insert(alsoAnswered.begin(), kPictureScheme);
@@ -292,6 +348,17 @@ PictureNamespace::PictureNamespace(std::vector<std::wstring> alsoAnswered) {
 }
 
 PictureNamespace::~PictureNamespace() {
+  std::vector<PictureProtocol*> stalled;
+  {
+    PictureTable& table = Table();
+    std::lock_guard<std::mutex> guard(table.lock);
+    stalled.assign(table.stalledBinds.begin(), table.stalledBinds.end());
+    for (PictureProtocol* protocol : stalled) protocol->AddRef();
+  }
+  for (PictureProtocol* protocol : stalled) {
+    protocol->EndBind(E_ABORT);
+    protocol->Release();
+  }
   ComPtr<IInternetSession> session;
   if (!mSchemes.empty() && SUCCEEDED(CoInternetGetSession(0, session.Put(), 0)) && session) {
     for (const std::wstring& scheme : mSchemes) session->UnregisterNameSpace(&gFactory, scheme.c_str());
@@ -300,6 +367,7 @@ PictureNamespace::~PictureNamespace() {
   std::lock_guard<std::mutex> guard(table.lock);
   for (const std::wstring& path : table.cacheFiles) DeleteFileW(path.c_str());
   table.cacheFiles.clear();
+  table.boundThread = 0;
 }
 
 }  // namespace player_sim

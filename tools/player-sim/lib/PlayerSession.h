@@ -101,7 +101,7 @@ class PlayerSession final : private PlayerWindowListener {
   std::vector<PlaylistItem> mPlaylist;
   // Before the plug-in exists and until it is gone: it may read the media's
   // pictures at any time.
-  PictureNamespace mPictureNamespace;
+  PictureNamespace mPictureNamespace{{}, HandlerThreads::kRegisteringOnly};
   PlayerWindow mWindow{*this};
   ComPtr<SimCore> mCore;
   ComPtr<IWMPEffects> mEffect;
