@@ -38,6 +38,11 @@ TEST(EngineReloadTest, ARefusedEngineIsTriedOncePerPlayerHost) {
     for (int call = 0; call < 20 * PluginObject::kPlayerRestartDelay; ++call) plugin->RenderWindowed(&levels);
     EXPECT_FALSE(plugin->Host()->IsEngineRunning());
     EXPECT_EQ(LoadAttempts(), host) << "render calls of one host";
+    // Destroy keeps the host for a later Create, and with it the failure.
+    plugin->Destroy();
+    plugin->Create(pane.Get());
+    for (int call = 0; call < 4 * PluginObject::kPlayerRestartDelay; ++call) plugin->RenderWindowed(&levels);
+    EXPECT_EQ(LoadAttempts(), host) << "a Create after Destroy on the same host";
     // The player's shutdown: Destroy, then the last release.
     plugin->Destroy();
     plugin.reset();

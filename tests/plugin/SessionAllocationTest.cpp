@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "../files/FailingAllocator.h"
 #include "HostTestSupport.h"
@@ -154,6 +156,22 @@ class SessionAllocationTest : public ::testing::Test {
     EXPECT_EQ(PluginModule::LockCount(), 0) << "failing allocation " << failAt;
   }
 
+  // The session reaches every part it names: frames, both pictures, full screen.
+  void ExpectAFullSession() const {
+    EXPECT_FALSE(mEngine.CallsOf(kTestEngineStep).empty()) << "no frame reached the engine";
+    std::vector<std::string> art;
+    for (const auto& call : mEngine.CallsOf(kTestEngineSend, kCodeCoverArt)) art.push_back(call.text);
+    const auto named = [&](const std::wstring& path) {
+      return std::find(art.begin(), art.end(), host_test::ToUtf8(path)) != art.end();
+    };
+    EXPECT_TRUE(named(mAlbum.File(L"Folder.jpg"))) << "no art from beside the track";
+    EXPECT_TRUE(named(mAlbum.File(L"cover.jpg"))) << "no embedded art";
+    bool fullScreen = false;
+    for (const auto& call : mEngine.CallsOf(kTestEngineSetTarget))
+      fullScreen = fullScreen || (call.pointer && (call.flags & kTargetFullScreen) != 0);
+    EXPECT_TRUE(fullScreen) << "the engine never went full screen";
+  }
+
   static void ExpectDocumented(const SessionAnswers& answers, int64_t failAt) {
     for (int i = 0; i < answers.count; ++i) {
       const HRESULT answer = answers.answer[i];
@@ -181,7 +199,7 @@ TEST_F(SessionAllocationTest, EveryFailingAllocationOfASessionGetsADocumentedAns
     RunSession(answers);
     ExpectDocumented(answers, 0);
     ExpectNothingLeft(0);
-    ASSERT_FALSE(mEngine.CallsOf(kTestEngineStep).empty()) << "the session never reached the engine";
+    ExpectAFullSession();
   }
   int64_t allocations = 0;
   {
