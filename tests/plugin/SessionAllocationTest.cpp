@@ -215,27 +215,31 @@ TEST_F(SessionAllocationTest, EveryFailingAllocationOfASessionGetsADocumentedAns
   }
   ASSERT_GT(allocations, 0);
 
-  int64_t points = 0;
-  for (int64_t failAt = 1;; ++failAt) {
-    mEngine.Reset();
-    const int64_t before = LiveAllocations();
-    SessionAnswers answers;
-    bool failed = false;
-    {
-      const FailingAllocation failing(failAt);
-      RunSession(answers);
-      failed = failing.Failed();
+  // One allocation failing, and every one from the n-th on, as when memory runs out.
+  for (const bool exhausted : {false, true}) {
+    int64_t points = 0;
+    for (int64_t failAt = 1;; ++failAt) {
+      mEngine.Reset();
+      const int64_t before = LiveAllocations();
+      SessionAnswers answers;
+      bool failed = false;
+      {
+        const FailingAllocation failing(failAt, exhausted);
+        RunSession(answers);
+        failed = failing.Failed();
+      }
+      if (!failed) break;
+      ++points;
+      ExpectDocumented(answers, failAt);
+      ExpectNothingLeft(failAt);
+      EXPECT_EQ(LiveAllocations(), before) << "memory left with allocation " << failAt << " failing";
+      if (HasFailure()) break;
     }
-    if (!failed) break;
-    ++points;
-    ExpectDocumented(answers, failAt);
-    ExpectNothingLeft(failAt);
-    EXPECT_EQ(LiveAllocations(), before) << "memory left with allocation " << failAt << " failing";
-    if (HasFailure()) break;
+    std::printf("session allocations: %lld, failure points replayed%s: %lld\n",
+                static_cast<long long>(allocations), exhausted ? " with memory exhausted" : "",
+                static_cast<long long>(points));
+    EXPECT_GE(points, allocations / 2) << "the replay stopped early";
   }
-  std::printf("session allocations: %lld, failure points replayed: %lld\n",
-              static_cast<long long>(allocations), static_cast<long long>(points));
-  EXPECT_GE(points, allocations / 2) << "the replay stopped early";
 }
 
 }  // namespace
