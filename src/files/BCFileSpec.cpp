@@ -224,6 +224,21 @@ void BCFileSpec::SetToChild(const char* text, int length, const BCFileSpec& base
   Normalize();
 }
 
+bool BCFileSpec::QualifyWithCurrentFolder() {
+  if (mPathName.mLength == 0 || IsUrl(mPathName.mText, mPathName.mLength) ||
+      IsNamespacePath(mPathName.mText, mPathName.mLength) ||
+      IsFullyQualifiedPath(mPathName.mText, mPathName.mLength))
+    return true;
+  char currentFolder[kCurrentFolderBytes];
+  if (!PlatformCurrentFolder(currentFolder, kCurrentFolderBytes)) return false;
+  UtilStr folder;
+  if (!UnprefixedPath(currentFolder, int(std::strlen(currentFolder)), &folder)) folder.Assign(currentFolder);
+  UtilStr qualified;
+  if (!AbsolutePath(mPathName, folder.mText, &qualified) || qualified.mLength == 0) return false;
+  SetPath(qualified);
+  return true;
+}
+
 void BCFileSpec::Dump() const {
   TracePrintf(0x10000001, "BCFileSpec (0x%X): mPathName = '%s'", unsigned(uintptr_t(this)), mPathName.mText);
 }

@@ -57,6 +57,12 @@ class BCFileSpec : public BCObject {
   // base + backslash + text; length -1: up to the terminating zero. base may
   // be this object; an empty base empties this path.
   void SetToChild(const char* text, int length, const BCFileSpec& base);
+  // A relative or root-relative path becomes the full path below the current
+  // folder, whatever its length and a share included, so that it names the
+  // same file for anyone who reads it later. A fully qualified path or a URL
+  // stays; false, and no change, when the path cannot be qualified
+  // (drive-relative, or no current folder).
+  bool QualifyWithCurrentFolder();
 
   // Ask the system; these are in the Win32 build only.
   FileExistence Exists() const;

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <new>
 #include <string>
 
 #include "runtime/ResultCodes.h"
@@ -19,23 +20,30 @@ constexpr char kRetrySuffix[] = ".x86.dll";
 #endif
 
 // Switches the process's current folder and puts the old one back when it
-// goes out of scope, however long the old one was.
+// goes out of scope, however long the old one was. Without the memory to
+// keep the old one it switches nothing.
 class CurrentFolderSwitch {
  public:
   explicit CurrentFolderSwitch(const wchar_t* folder) {
-    DWORD size = GetCurrentDirectoryW(0, nullptr);
-    while (size > 0) {
-      mSaved.resize(size);
-      const DWORD length = GetCurrentDirectoryW(size, mSaved.data());
-      if (length < size) {
-        mSaved.resize(length);
-        break;
+    try {
+      DWORD size = GetCurrentDirectoryW(0, nullptr);
+      while (size > 0) {
+        mSaved.resize(size);
+        const DWORD length = GetCurrentDirectoryW(size, mSaved.data());
+        if (length < size) {
+          mSaved.resize(length);
+          break;
+        }
+        size = length;  // the folder grew in between: ask again
       }
-      size = length;  // the folder grew in between: ask again
+      if (size == 0) mSaved.clear();
+    } catch (const std::bad_alloc&) {
+      mOutOfMemory = true;
+      return;
     }
-    if (size == 0) mSaved.clear();
     if (folder[0] != 0) SetCurrentDirectoryW(folder);
   }
+  bool OutOfMemory() const { return mOutOfMemory; }
   CurrentFolderSwitch(const CurrentFolderSwitch&) = delete;
   CurrentFolderSwitch& operator=(const CurrentFolderSwitch&) = delete;
   ~CurrentFolderSwitch() {
@@ -44,6 +52,7 @@ class CurrentFolderSwitch {
 
  private:
   std::wstring mSaved;
+  bool mOutOfMemory = false;
 };
 
 HMODULE LoadWide(const BCFileSpec& file, DWORD* error) {
@@ -75,6 +84,10 @@ int32_t DynamicLibrary::Load(const BCFileSpec& fileSpec) {
     wchar_t wideFolder[kWidePathCapacity];
     folder.GetWidePath(wideFolder, kWidePathCapacity);
     CurrentFolderSwitch folderSwitch(wideFolder);
+    if (folderSwitch.OutOfMemory()) {
+      mLibraryFile = BCFileSpec();
+      return kErrOutOfMemory;
+    }
 
     DWORD error;
     module = LoadWide(mLibraryFile, &error);

@@ -14,8 +14,9 @@ class DynamicLibrary : public BCObject {
   DynamicLibrary& operator=(const DynamicLibrary&) = delete;
   ~DynamicLibrary() override;
 
-  // 0, kErrBadArgument for an empty path, or kErrEngineUnavailable when
-  // neither the file nor its ".x64.dll" (x86: ".x86.dll") sibling loads. The current folder is
+  // 0, kErrBadArgument for an empty path, kErrOutOfMemory when the current
+  // folder cannot be kept, or kErrEngineUnavailable when neither the file nor
+  // its ".x64.dll" (x86: ".x86.dll") sibling loads. The current folder is
   // the library's folder while it loads, so the library finds its own
   // dependencies there.
   virtual int32_t Load(const BCFileSpec& fileSpec);

@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "plugin/ComBoundary.h"
 #include "plugin/PlayerAdapters.h"
 #include "plugin/PluginIds.h"
 #include "plugin/PluginModule.h"
@@ -16,23 +17,19 @@ constexpr int kPresetTitleUnits = 63;
 }  // namespace
 
 BC_WMP::BC_WMP(IUnknown* outer)
-    : mInner(this), mControllingUnknown(outer ? outer : &mInner), mAggregated(outer != nullptr) {
-  PluginModule::Lock();
-}
-
-BC_WMP::~BC_WMP() {
-  PluginModule::Unlock();
-}
+    : mInner(this), mControllingUnknown(outer ? outer : &mInner), mAggregated(outer != nullptr) {}
 
 HRESULT BC_WMP::CreateInstance(IUnknown* outer, REFIID iid, void** object) {
   if (!object) return E_POINTER;
   *object = nullptr;
   if (outer && !IsEqualIID(iid, IID_IUnknown)) return CLASS_E_NOAGGREGATION;
-  BC_WMP* plugin = new (std::nothrow) BC_WMP(outer);
-  if (!plugin) return E_OUTOFMEMORY;
-  const HRESULT result = plugin->mInner.QueryInterface(iid, object);
-  if (FAILED(result)) delete plugin;
-  return result;
+  return GuardedCall([&] {
+    BC_WMP* plugin = new (std::nothrow) BC_WMP(outer);
+    if (!plugin) return E_OUTOFMEMORY;
+    const HRESULT result = plugin->mInner.QueryInterface(iid, object);
+    if (FAILED(result)) delete plugin;
+    return result;
+  });
 }
 
 IUnknown* BC_WMP::Identity() {
@@ -100,7 +97,7 @@ HRESULT STDMETHODCALLTYPE BC_WMP::GetTypeInfo(UINT index, LCID, ITypeInfo** type
   if (!typeInfo) return E_POINTER;
   *typeInfo = nullptr;
   if (index != 0) return DISP_E_BADINDEX;
-  const HRESULT result = LoadTypeInfo();
+  const HRESULT result = GuardedCall([&] { return LoadTypeInfo(); });
   if (FAILED(result)) return result;
   *typeInfo = ComPtr<ITypeInfo>::Retain(mTypeInfo.Get()).Detach();
   return S_OK;
@@ -109,7 +106,7 @@ HRESULT STDMETHODCALLTYPE BC_WMP::GetTypeInfo(UINT index, LCID, ITypeInfo** type
 HRESULT STDMETHODCALLTYPE BC_WMP::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
   if (!IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
   if (!names || !ids) return E_POINTER;
-  const HRESULT result = LoadTypeInfo();
+  const HRESULT result = GuardedCall([&] { return LoadTypeInfo(); });
   if (FAILED(result)) return result;
   return DispGetIDsOfNames(mTypeInfo.Get(), names, count, ids);
 }
@@ -118,7 +115,7 @@ HRESULT STDMETHODCALLTYPE BC_WMP::Invoke(DISPID id, REFIID iid, LCID, WORD flags
                                          VARIANT* result, EXCEPINFO* exception, UINT* argumentError) {
   if (!IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
   if (!parameters) return E_POINTER;
-  const HRESULT loaded = LoadTypeInfo();
+  const HRESULT loaded = GuardedCall([&] { return LoadTypeInfo(); });
   if (FAILED(loaded)) return loaded;
   return DispInvoke(static_cast<IBC_WMP*>(this), mTypeInfo.Get(), id, flags, parameters, result, exception,
                     argumentError);
@@ -129,7 +126,7 @@ HRESULT STDMETHODCALLTYPE BC_WMP::Render(TimedLevel*, HDC, RECT*) {
 }
 
 HRESULT STDMETHODCALLTYPE BC_WMP::MediaInfo(LONG channelCount, LONG, BSTR) {
-  return mPlugin.MediaInfo(channelCount);
+  return GuardedCall([&] { return mPlugin.MediaInfo(channelCount); });
 }
 
 HRESULT STDMETHODCALLTYPE BC_WMP::GetCapabilities(DWORD* capabilities) {
@@ -141,13 +138,15 @@ HRESULT STDMETHODCALLTYPE BC_WMP::GetCapabilities(DWORD* capabilities) {
 HRESULT STDMETHODCALLTYPE BC_WMP::GetTitle(BSTR* title) {
   if (!title) return E_POINTER;
   *title = nullptr;
-  const char* name = PluginObject::ProductName();
-  const int units = MultiByteToWideChar(CP_THREAD_ACP, 0, name, -1, nullptr, 0);
-  if (units <= 0) return E_FAIL;
-  std::wstring wide(units, L'\0');
-  MultiByteToWideChar(CP_THREAD_ACP, 0, name, -1, wide.data(), units);
-  *title = SysAllocString(wide.c_str());
-  return *title ? S_OK : E_OUTOFMEMORY;
+  return GuardedCall([&] {
+    const char* name = PluginObject::ProductName();
+    const int units = MultiByteToWideChar(CP_THREAD_ACP, 0, name, -1, nullptr, 0);
+    if (units <= 0) return E_FAIL;
+    std::wstring wide(units, L'\0');
+    MultiByteToWideChar(CP_THREAD_ACP, 0, name, -1, wide.data(), units);
+    *title = SysAllocString(wide.c_str());
+    return *title ? S_OK : E_OUTOFMEMORY;
+  });
 }
 
 HRESULT STDMETHODCALLTYPE BC_WMP::GetPresetTitle(LONG preset, BSTR* title) {
@@ -170,7 +169,7 @@ HRESULT STDMETHODCALLTYPE BC_WMP::GetPresetCount(LONG* count) {
 }
 
 HRESULT STDMETHODCALLTYPE BC_WMP::SetCurrentPreset(LONG preset) {
-  return mPlugin.SetCurrentPreset(preset);
+  return GuardedCall([&] { return mPlugin.SetCurrentPreset(preset); });
 }
 
 HRESULT STDMETHODCALLTYPE BC_WMP::GetCurrentPreset(LONG* preset) {
@@ -184,7 +183,7 @@ HRESULT STDMETHODCALLTYPE BC_WMP::DisplayPropertyPage(HWND) {
 }
 
 HRESULT STDMETHODCALLTYPE BC_WMP::GoFullscreen(BOOL fullScreen) {
-  return mPlugin.GoFullscreen(fullScreen != FALSE);
+  return GuardedCall([&] { return mPlugin.GoFullscreen(fullScreen != FALSE); });
 }
 
 HRESULT STDMETHODCALLTYPE BC_WMP::RenderFullScreen(TimedLevel* levels) {
@@ -192,46 +191,50 @@ HRESULT STDMETHODCALLTYPE BC_WMP::RenderFullScreen(TimedLevel* levels) {
 }
 
 HRESULT STDMETHODCALLTYPE BC_WMP::SetCore(IWMPCore* core) {
-  if (!core) return mPlugin.SetCore(nullptr);
-  std::unique_ptr<PlayerCore> adapter(new (std::nothrow) WmpPlayerCore(core, Identity()));
-  if (!adapter) {
-    mPlugin.SetCore(nullptr);
-    return E_OUTOFMEMORY;
-  }
-  return mPlugin.SetCore(std::move(adapter));
+  return GuardedCall([&] {
+    if (!core) return mPlugin.SetCore(nullptr);
+    std::unique_ptr<PlayerCore> adapter(new (std::nothrow) WmpPlayerCore(core, Identity()));
+    if (!adapter) {
+      mPlugin.SetCore(nullptr);
+      return E_OUTOFMEMORY;
+    }
+    return mPlugin.SetCore(std::move(adapter));
+  });
 }
 
 HRESULT STDMETHODCALLTYPE BC_WMP::Create(HWND parent) {
-  return mPlugin.Create(parent);
+  return GuardedCall([&] { return mPlugin.Create(parent); });
 }
 
 HRESULT STDMETHODCALLTYPE BC_WMP::Destroy() {
-  return mPlugin.Destroy();
+  return GuardedCall([&] { return mPlugin.Destroy(); });
 }
 
 HRESULT STDMETHODCALLTYPE BC_WMP::NotifyNewMedia(IWMPMedia* media) {
-  if (!media) return mPlugin.NotifyNewMedia(nullptr);
-  WmpMediaItem item(media);
-  return mPlugin.NotifyNewMedia(&item);
+  return GuardedCall([&] {
+    if (!media) return mPlugin.NotifyNewMedia(nullptr);
+    WmpMediaItem item(media);
+    return mPlugin.NotifyNewMedia(&item);
+  });
 }
 
 HRESULT STDMETHODCALLTYPE BC_WMP::OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam,
                                                   LRESULT* result) {
-  return mPlugin.OnWindowMessage(message, wParam, lParam, result);
+  return GuardedCall([&] { return mPlugin.OnWindowMessage(message, wParam, lParam, result); });
 }
 
 HRESULT STDMETHODCALLTYPE BC_WMP::RenderWindowed(TimedLevel* levels, BOOL) {
-  return mPlugin.RenderWindowed(levels);
+  return GuardedCall([&] { return mPlugin.RenderWindowed(levels); });
 }
 
 void STDMETHODCALLTYPE BC_WMP::PlayStateChange(LONG state) {
-  mPlugin.OnPlayStateChange(state);
+  GuardedNotification([&] { mPlugin.OnPlayStateChange(state); });
 }
 
 void STDMETHODCALLTYPE BC_WMP::PositionChange(double, double) {
-  mPlugin.OnPositionChange();
+  GuardedNotification([&] { mPlugin.OnPositionChange(); });
 }
 
 void STDMETHODCALLTYPE BC_WMP::MediaChange(IDispatch* item) {
-  mPlugin.OnMediaChange(item != nullptr);
+  GuardedNotification([&] { mPlugin.OnMediaChange(item != nullptr); });
 }

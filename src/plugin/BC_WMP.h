@@ -11,6 +11,7 @@
 #include "platform/ComPtr.h"
 #include "plugin/PluginObject.h"
 #include "plugin/WmpEffects.h"
+#include "runtime/ModuleLock.h"
 
 // No methods beyond IDispatch; its id is kIidIBC_WMP.
 struct IBC_WMP : public IDispatch {};
@@ -121,12 +122,15 @@ class BC_WMP final : public IBC_WMP, public IWMPEffects2, public IWMPEvents {
   };
 
   explicit BC_WMP(IUnknown* outer);
-  ~BC_WMP();
+  ~BC_WMP() = default;
 
   // What QueryInterface answers for IUnknown; advised on the player's events.
   IUnknown* Identity();
   HRESULT LoadTypeInfo();
 
+  // First, so it goes last: the plug-in object's teardown (the engine's
+  // Destroy, FreeLibrary) still runs in this module.
+  ModuleLockHold mModuleLock;
   LONG mRefCount = 0;
   InnerUnknown mInner;
   IUnknown* mControllingUnknown;

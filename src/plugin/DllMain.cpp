@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "plugin/ComBoundary.h"
 #include "plugin/PluginModule.h"
 #include "plugin/PluginRegistration.h"
 
@@ -23,19 +24,21 @@ STDAPI DllCanUnloadNow() {
 }
 
 STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** object) {
-  return PluginModule::GetClassObject(clsid, iid, object);
+  return GuardedCall([&] { return PluginModule::GetClassObject(clsid, iid, object); });
 }
 
 // Both post the rescan broadcast whatever their result.
 STDAPI DllRegisterServer() {
-  const std::wstring path = PluginModule::Path();
-  const HRESULT result = path.empty() ? E_FAIL : PluginRegistration::Register(path.c_str());
+  const HRESULT result = GuardedCall([] {
+    const std::wstring path = PluginModule::Path();
+    return path.empty() ? E_FAIL : PluginRegistration::Register(path.c_str());
+  });
   PluginRegistration::BroadcastPluginChange();
   return result;
 }
 
 STDAPI DllUnregisterServer() {
-  const HRESULT result = PluginRegistration::Unregister();
+  const HRESULT result = GuardedCall([] { return PluginRegistration::Unregister(); });
   PluginRegistration::BroadcastPluginChange();
   return result;
 }

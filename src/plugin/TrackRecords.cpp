@@ -177,6 +177,8 @@ UtilStr TrackRecords::FindAlbumArtBeside(MediaItem& media, FileProbe& probe) {
 
   BCFileSpec track;
   track.SetWidePath(sourceUrl.c_str());
+  // The record outlives the current folder, and the engine may not resolve a long path.
+  track.QualifyWithCurrentFolder();
   const int first = CanNameArtFile(collectionId) ? 0 : kFirstFolderCandidate;
   for (int i = first; i < static_cast<int>(std::size(kArtCandidates)); ++i) {
     UtilStr name;
