@@ -1,6 +1,7 @@
 // Shared pieces of the host tests: the test engine loaded from the test's
-// own folder, a host that records its requests, a real window routed to the
-// host, message pumping and scratch folders.
+// own folder, a host that records its requests, real windows (one routed to
+// the host, one on a thread that does not answer), message pumping and
+// scratch folders.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -203,5 +204,65 @@ inline void PumpMessages(DWORD ms) {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(end - now), QS_ALLINPUT);
   }
 }
+
+// True once a message sent by another thread waits in this thread's queue.
+inline bool WaitForSentMessage() {
+  for (int i = 0; i < 2000; ++i) {
+    if (HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) return true;
+    Sleep(1);
+  }
+  return false;
+}
+
+// Waits up to ms for object while dispatching the thread's messages, as the
+// player's thread does once a stop has returned: a thread's exit may need
+// this thread (another library's thread detach). True when it was signalled.
+inline bool WaitPumping(HANDLE object, DWORD ms) {
+  const ULONGLONG end = GetTickCount64() + ms;
+  for (;;) {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+    const ULONGLONG now = GetTickCount64();
+    if (now >= end) return WaitForSingleObject(object, 0) == WAIT_OBJECT_0;
+    if (MsgWaitForMultipleObjects(1, &object, FALSE, DWORD(end - now), QS_ALLINPUT) == WAIT_OBJECT_0)
+      return true;
+  }
+}
+
+// A window whose thread stops answering until released.
+class BusyWindowThread {
+ public:
+  BusyWindowThread() {
+    mRelease.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    mReady.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    mThread.Reset(CreateThread(nullptr, 0, &BusyWindowThread::Run, this, 0, nullptr));
+    WaitForSingleObject(mReady.Get(), 5000);
+  }
+  BusyWindowThread(const BusyWindowThread&) = delete;
+  BusyWindowThread& operator=(const BusyWindowThread&) = delete;
+  ~BusyWindowThread() {
+    SetEvent(mRelease.Get());
+    WaitForSingleObject(mThread.Get(), 5000);
+  }
+  HWND Window() const { return mWindow; }
+
+ private:
+  static DWORD WINAPI Run(void* context) {
+    auto* self = static_cast<BusyWindowThread*>(context);
+    self->mWindow = CreateWindowExA(0, "STATIC", "busy", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    SetEvent(self->mReady.Get());
+    WaitForSingleObject(self->mRelease.Get(), INFINITE);
+    DestroyWindow(self->mWindow);
+    return 0;
+  }
+
+  UniqueKernelHandle mRelease;
+  UniqueKernelHandle mReady;
+  UniqueKernelHandle mThread;
+  HWND mWindow = nullptr;
+};
 
 }  // namespace host_test
