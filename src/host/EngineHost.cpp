@@ -29,6 +29,7 @@ constexpr uint32_t kHostTraceChannel = 1;
 EngineHost::~EngineHost() {
   StopEngine();
   KillPacingTimer();
+  LetEndingPacingGo();
 }
 
 int32_t EngineHost::Release() {
@@ -48,6 +49,7 @@ int32_t EngineHost::SetEngineModule(EngineModule* module) {
   if (mModule) {
     mModule->RemoveHost(this);
     mModule.Reset();
+    LetEndingPacingGo(true);
   }
   mModule = std::move(incoming);
   if (!module) return kOk;
@@ -123,8 +125,13 @@ void EngineHost::StopEngine() {
 }
 
 void EngineHost::StopPacing() {
-  const BCSharedRef<PacingThread> pacing = std::move(mPacing);
-  if (!pacing || pacing->Stop(kStopWaitMs)) return;
+  BCSharedRef<PacingThread> pacing = std::move(mPacing);
+  if (!pacing) return;
+  if (pacing->Stop(kStopWaitMs)) {
+    LetEndingPacingGo();
+    mEndingPacing = std::move(pacing);
+    return;
+  }
   // It may read this host at any moment, so the host never goes. The thread
   // holds its own stop state, module lock and module reference.
   TracePrintf(kTraceNewline | kHostTraceChannel,
@@ -275,11 +282,23 @@ void EngineHost::SetPacingActive(bool on) {
   }
 }
 
+void EngineHost::LetEndingPacingGo(bool waitForEngine) {
+  if (!mEndingPacing) return;
+  mEndingPacing->LetGo();
+  if (waitForEngine && !mEndingPacing->WaitUntilDone(kStopWaitMs)) {
+    TracePrintf(kTraceNewline | kHostTraceChannel,
+                "EngineHost (0x%X): pacing thread 0x%X still frees the engine", unsigned(uintptr_t(this)),
+                unsigned(mEndingPacing->GetThreadId()));
+  }
+  mEndingPacing.Reset();
+}
+
 void EngineHost::StartPacingThread() {
   if (mPacing && !mPacing->HasLeftLoop()) return;
   // A thread that left its loop by itself is let go; the new one gets a stop
   // state of its own.
   StopPacing();
+  LetEndingPacingGo();
   auto pacing = BCSharedRef<PacingThread>::Adopt(new (std::nothrow) PacingThread(this));
   if (pacing && pacing->Start()) mPacing = std::move(pacing);
 }

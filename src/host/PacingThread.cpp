@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "host/EngineHost.h"
+#include "host/EngineModule.h"
 #include "runtime/ModuleLock.h"
 #include "runtime/Trace.h"
 
@@ -30,7 +31,8 @@ PacingThread::PacingThread(EngineHost* host) : mHost(host) {}
 
 bool PacingThread::Start() {
   // Without its events the thread could only poll; the engine then stays still.
-  if (!mStop || !mWake || !mLoopLeft || mThread) return false;
+  if (!mStop || !mWake || !mLoopLeft || !mLetGo || !mDone || mThread) return false;
+  mEngineModule = BCSharedRef<EngineModule>::Retain(mHost->GetEngineModule());
   // The thread takes its module reference itself: here it would need the
   // loader lock, which a thread still in another library's thread attach or
   // detach may hold while it waits for this very thread.
@@ -42,9 +44,18 @@ bool PacingThread::Start() {
   if (mThread) return true;
   gRunningThreads.fetch_sub(1);
   mThreadId = 0;
+  mEngineModule.Reset();
   Release();
   ModuleLock::Release();
   return false;
+}
+
+void PacingThread::LetGo() {
+  SetEvent(mLetGo.Get());
+}
+
+bool PacingThread::WaitUntilDone(int32_t waitMs) {
+  return !mThread || WaitForSingleObject(mDone.Get(), DWORD(std::max(waitMs, 0))) == WAIT_OBJECT_0;
 }
 
 bool PacingThread::Stop(int32_t waitMs) {
@@ -72,14 +83,22 @@ DWORD WINAPI PacingThread::ThreadMain(void* context) {
   const bool referenced = GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
                                              reinterpret_cast<LPCWSTR>(&PacingThread::ThreadMain), &module);
   self->RunLoop();
-  // Nothing of the host after this; the thread's own reference may be the
-  // last one of the object.
-  self->Release();
+  // Nothing of the host after this. The host's last release lets go after
+  // its own reference to the engine module, so this one frees the engine
+  // here, before the exit.
+  if (self->mEngineModule) {
+    WaitForSingleObject(self->mLetGo.Get(), INFINITE);
+    self->mEngineModule.Reset();
+  }
   // Without a reference the lock stays, and the module with it, for good.
+  // With one, the module stays mapped to the last instruction whatever the
+  // player unloads.
+  if (referenced) ModuleLock::Release();
+  SetEvent(self->mDone.Get());
+  // The thread's own reference may be the last one of the object.
+  self->Release();
   if (!referenced) return 1;
-  ModuleLock::Release();
-  // Returning would run code of a module that the player may unload as soon
-  // as the lock is gone.
+  // Returning would run code of a module that may be unloaded by now.
   FreeLibraryAndExitThread(module, 1);
 }
 

@@ -16,8 +16,10 @@
 
 #include "platform/Win32Resources.h"
 #include "runtime/BCSharedObject.h"
+#include "runtime/BCSharedRef.h"
 
 class EngineHost;
+class EngineModule;
 
 class PacingThread : public BCSharedObject {
  public:
@@ -27,9 +29,18 @@ class PacingThread : public BCSharedObject {
   explicit PacingThread(EngineHost* host);
 
   // Starts the thread with a module lock, to which it adds a reference to
-  // this module of its own; it holds both until its last instruction. False
-  // when no thread runs.
+  // this module of its own; it holds both until its last instruction. It also
+  // holds the host's engine module until the host lets it go, so that the
+  // engine is freed before the thread exits, never by the window's thread
+  // while the exit runs other libraries' thread detach. False when no thread
+  // runs.
   bool Start();
+  // The host is done with the engine module: a thread that has left its loop
+  // gives its reference back and ends.
+  void LetGo();
+  // Waits up to waitMs, serving no message, until the let-go thread has given
+  // back the engine module and its module lock; true then.
+  bool WaitUntilDone(int32_t waitMs);
   // Asks the loop to end and waits up to waitMs, serving no message, for it
   // to be left: true once the thread touches the host no more. A thread not
   // yet in its loop never enters it.
@@ -69,6 +80,10 @@ class PacingThread : public BCSharedObject {
   UniqueKernelHandle mWake{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
   // Manual-reset: set when the loop is left, or when it will never be entered.
   UniqueKernelHandle mLoopLeft{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  // Manual-reset: set by LetGo, and by the thread once it holds nothing.
+  UniqueKernelHandle mLetGo{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  UniqueKernelHandle mDone{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  BCSharedRef<EngineModule> mEngineModule;
   std::atomic<int32_t> mLoopState{kNotEntered};
   // Only a sleeping thread needs the wake event: saves a system call per frame.
   std::atomic<bool> mSleeps{false};

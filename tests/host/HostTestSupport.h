@@ -5,6 +5,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <shlobj.h>
 #include <windows.h>
 
 #include <atomic>
@@ -189,6 +190,56 @@ class HostWindow {
 
   UniqueWindow mWindow;
 };
+
+// A product folder under Program Files, as the installer makes it, whose
+// engine.txt names a copy of the test engine; removed with its files.
+class InstalledProduct {
+ public:
+  explicit InstalledProduct(const std::wstring& name) {
+    wchar_t programFiles[MAX_PATH];
+    SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILES, nullptr, 0, programFiles);
+    mMaker = std::wstring(programFiles) + L"\\Brightcurrent";
+    mFolder = mMaker + L"\\" + name;
+  }
+  InstalledProduct(const InstalledProduct&) = delete;
+  InstalledProduct& operator=(const InstalledProduct&) = delete;
+  ~InstalledProduct() {
+    ScratchFolder::RemoveTree(mFolder);
+    RemoveDirectoryW(mMaker.c_str());
+  }
+
+  bool Install() {
+    CreateDirectoryW(mMaker.c_str(), nullptr);
+    CreateDirectoryW(mFolder.c_str(), nullptr);
+    CreateDirectoryW((mFolder + L"\\Resources").c_str(), nullptr);
+    CreateDirectoryW((mFolder + L"\\Engine").c_str(), nullptr);
+    const std::string text =
+        "REVISION = 1\r\nPRODUCT_NAME = \"Test\"\r\nVERSION = 1\r\nLIB = \"Engine\\\\TestEngine.dll\"\r\n";
+    {
+      const UniqueFile file(CreateFileW((mFolder + L"\\Resources\\engine.txt").c_str(), GENERIC_WRITE, 0,
+                                        nullptr, CREATE_ALWAYS, 0, nullptr));
+      if (!file) return false;
+      DWORD written = 0;
+      WriteFile(file.Get(), text.data(), DWORD(text.size()), &written, nullptr);
+    }
+    return CopyFileW((ProgramFolder() + L"\\TestEngine.dll").c_str(), LibraryPath().c_str(), FALSE);
+  }
+  std::wstring LibraryPath() const { return mFolder + L"\\Engine\\TestEngine.dll"; }
+  const std::wstring& Folder() const { return mFolder; }
+
+ private:
+  std::wstring mMaker;
+  std::wstring mFolder;
+};
+
+inline std::string UniqueProductName(const char* base) {
+  return std::string(base) + "-" + std::to_string(GetCurrentProcessId());
+}
+
+// ASCII text only.
+inline std::wstring Wide(const std::string& text) {
+  return std::wstring(text.begin(), text.end());
+}
 
 // Dispatches the thread's messages for about ms milliseconds.
 inline void PumpMessages(DWORD ms) {

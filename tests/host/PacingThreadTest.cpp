@@ -10,6 +10,7 @@
 
 #include "HostTestSupport.h"
 #include "host/EngineHost.h"
+#include "host/EngineModule.h"
 #include "platform/Win32Resources.h"
 #include "runtime/ModuleLock.h"
 
@@ -17,12 +18,15 @@ namespace {
 
 using host_test::BusyWindowThread;
 using host_test::HostWindow;
+using host_test::InstalledProduct;
 using host_test::LoadedTestEngine;
 using host_test::PumpMessages;
 using host_test::RecordingHost;
 using host_test::Releaser;
+using host_test::UniqueProductName;
 using host_test::WaitForSentMessage;
 using host_test::WaitPumping;
+using host_test::Wide;
 
 using HostPtr = std::unique_ptr<RecordingHost, Releaser<RecordingHost>>;
 
@@ -149,6 +153,48 @@ TEST_F(PacingThreadTest, EveryStopReturnsAtOnceWhenAThreadEventNeedsTheWindowThr
       other.reset();
     }
   }
+}
+
+TEST_F(PacingThreadTest, TheLastReleaseThatFreesTheEngineReturnsAtOnceWhenThreadDetachNeedsTheWindowThread) {
+  const std::string name = UniqueProductName("PacingUnload");
+  InstalledProduct product(Wide(name));
+  ASSERT_TRUE(product.Install());
+  // The test's own reference keeps the copy mapped for its control calls; the
+  // host's FreeLibrary still goes through the loader.
+  const UniqueModule engine(LoadLibraryW(product.LibraryPath().c_str()));
+  TestEngineControl control;
+  ASSERT_TRUE(control.Bind(engine.Get()));
+  control.Reset();
+
+  auto* module = new EngineModule;
+  module->SetProductName(name.c_str());
+  HostWindow window("BCPacingUnloadWindow");
+  auto* host = new RecordingHost;
+  window.Route(host);
+  host->SetUsePacingThread(true);
+  host->SetEngineModule(module);
+  module->Release();  // the host holds the only reference, as the player host does
+  host->StartEngine();
+  ASSERT_TRUE(host->IsEngineRunning());
+  control.SendToWindowOnThreadEvents(kTestEngineOnThreadDetach);
+  host->AttachWindow(window.Get(), 0, 0);
+  host->SetAudioFresh(true);
+  host->SetPacingActive(true);
+  const UniqueKernelHandle thread = OpenThreadOf(host->GetPacingThreadId());
+  ASSERT_TRUE(thread);
+  PumpMessages(100);
+  ASSERT_FALSE(control.CallsOf(kTestEngineStep).empty());
+
+  window.Route(nullptr);
+  const ULONGLONG start = GetTickCount64();
+  host->Release();
+  const ULONGLONG took = GetTickCount64() - start;
+  EXPECT_LT(took, 1000u);
+  EXPECT_EQ(control.CallsOf(kTestEngineReleaseAPI).size(), 1u)
+      << "the release returned before the engine went";
+  EXPECT_EQ(ModuleLock::Count(), 0) << "the release returned with the module still in use";
+  EXPECT_TRUE(WaitPumping(thread.Get(), 3000)) << "the stopped pacing thread never ended";
+  control.Reset();
 }
 
 // Sends the pacing message from a thread of its own and keeps the answer.
