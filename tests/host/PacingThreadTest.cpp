@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <memory>
+#include <string>
 
 #include "HostTestSupport.h"
 #include "host/EngineHost.h"
@@ -129,6 +131,7 @@ TEST_F(PacingThreadTest, EveryStopReturnsAtOnceWhenAThreadEventNeedsTheWindowThr
       }
       const ULONGLONG took = GetTickCount64() - start;
       EXPECT_LT(took, 1000u);
+      std::printf("stop took %llu ms: %s, %s\n", took, e.name, c.name);
 
       EXPECT_TRUE(WaitPumping(thread.Get(), 3000)) << "the stopped pacing thread never ended";
       const int32_t running = (c.stop == Stop::kRestart ? 1 : 0) + (other ? 1 : 0);
@@ -190,6 +193,7 @@ TEST_F(PacingThreadTest, TheLastReleaseThatFreesTheEngineReturnsAtOnceWhenThread
   host->Release();
   const ULONGLONG took = GetTickCount64() - start;
   EXPECT_LT(took, 1000u);
+  std::printf("stop took %llu ms: thread detach, the last release that frees the engine\n", took);
   EXPECT_EQ(control.CallsOf(kTestEngineReleaseAPI).size(), 1u)
       << "the release returned before the engine went";
   EXPECT_EQ(ModuleLock::Count(), 0) << "the release returned with the module still in use";
