@@ -285,7 +285,9 @@ void EngineHost::SetPacingActive(bool on) {
 void EngineHost::LetEndingPacingGo(bool waitForEngine) {
   if (!mEndingPacing) return;
   mEndingPacing->LetGo();
-  if (waitForEngine && !mEndingPacing->WaitUntilDone(kStopWaitMs)) {
+  // A thread that never entered its loop frees the engine whenever its start
+  // is over; waiting for it could wait for this very thread.
+  if (waitForEngine && mEndingPacing->HasEnteredLoop() && !mEndingPacing->WaitUntilDone(kStopWaitMs)) {
     TracePrintf(kTraceNewline | kHostTraceChannel,
                 "EngineHost (0x%X): pacing thread 0x%X still frees the engine", unsigned(uintptr_t(this)),
                 unsigned(mEndingPacing->GetThreadId()));

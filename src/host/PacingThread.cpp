@@ -105,6 +105,7 @@ DWORD WINAPI PacingThread::ThreadMain(void* context) {
 void PacingThread::RunLoop() {
   int32_t expected = kNotEntered;
   if (mLoopState.compare_exchange_strong(expected, kInLoop)) {
+    mEnteredLoop.store(true);
     try {
       // The replies to the pacing message come through this thread's queue.
       MSG message;

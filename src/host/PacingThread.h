@@ -46,6 +46,9 @@ class PacingThread : public BCSharedObject {
   // yet in its loop never enters it.
   bool Stop(int32_t waitMs);
   bool HasLeftLoop() const;
+  // False for a thread stopped before its loop: it may still be held in
+  // another library's thread attach, waiting for the window's thread.
+  bool HasEnteredLoop() const { return mEnteredLoop.load(); }
   // 0 before the thread runs.
   DWORD GetThreadId() const { return mThreadId; }
   // Ends a sleep until woken.
@@ -85,6 +88,7 @@ class PacingThread : public BCSharedObject {
   UniqueKernelHandle mDone{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
   BCSharedRef<EngineModule> mEngineModule;
   std::atomic<int32_t> mLoopState{kNotEntered};
+  std::atomic<bool> mEnteredLoop{false};
   // Only a sleeping thread needs the wake event: saves a system call per frame.
   std::atomic<bool> mSleeps{false};
   UniqueKernelHandle mThread;

@@ -158,7 +158,7 @@ TEST_F(PacingThreadTest, EveryStopReturnsAtOnceWhenAThreadEventNeedsTheWindowThr
   }
 }
 
-TEST_F(PacingThreadTest, TheLastReleaseThatFreesTheEngineReturnsAtOnceWhenThreadDetachNeedsTheWindowThread) {
+TEST_F(PacingThreadTest, TheLastReleaseThatFreesTheEngineReturnsAtOnceWhenAThreadEventNeedsTheWindowThread) {
   const std::string name = UniqueProductName("PacingUnload");
   InstalledProduct product(Wide(name));
   ASSERT_TRUE(product.Install());
@@ -167,37 +167,55 @@ TEST_F(PacingThreadTest, TheLastReleaseThatFreesTheEngineReturnsAtOnceWhenThread
   const UniqueModule engine(LoadLibraryW(product.LibraryPath().c_str()));
   TestEngineControl control;
   ASSERT_TRUE(control.Bind(engine.Get()));
-  control.Reset();
+  struct Event {
+    const char* name;
+    int32_t event;
+  };
+  const Event events[] = {
+      {"thread detach", kTestEngineOnThreadDetach},
+      {"thread attach", kTestEngineOnThreadAttach},
+  };
+  for (const Event& e : events) {
+    SCOPED_TRACE(e.name);
+    control.Reset();
+    auto* module = new EngineModule;
+    module->SetProductName(name.c_str());
+    HostWindow window("BCPacingUnloadWindow");
+    auto* host = new RecordingHost;
+    window.Route(host);
+    host->SetUsePacingThread(true);
+    host->SetEngineModule(module);
+    module->Release();  // the host holds the only reference, as the player host does
+    host->StartEngine();
+    ASSERT_TRUE(host->IsEngineRunning());
+    control.SendToWindowOnThreadEvents(e.event);
+    host->AttachWindow(window.Get(), 0, 0);
+    host->SetAudioFresh(true);
+    host->SetPacingActive(true);
+    const UniqueKernelHandle thread = OpenThreadOf(host->GetPacingThreadId());
+    ASSERT_TRUE(thread);
+    // With the attach event the thread is still held in its start.
+    if (e.event == kTestEngineOnThreadDetach) {
+      PumpMessages(100);
+      ASSERT_FALSE(control.CallsOf(kTestEngineStep).empty());
+    }
 
-  auto* module = new EngineModule;
-  module->SetProductName(name.c_str());
-  HostWindow window("BCPacingUnloadWindow");
-  auto* host = new RecordingHost;
-  window.Route(host);
-  host->SetUsePacingThread(true);
-  host->SetEngineModule(module);
-  module->Release();  // the host holds the only reference, as the player host does
-  host->StartEngine();
-  ASSERT_TRUE(host->IsEngineRunning());
-  control.SendToWindowOnThreadEvents(kTestEngineOnThreadDetach);
-  host->AttachWindow(window.Get(), 0, 0);
-  host->SetAudioFresh(true);
-  host->SetPacingActive(true);
-  const UniqueKernelHandle thread = OpenThreadOf(host->GetPacingThreadId());
-  ASSERT_TRUE(thread);
-  PumpMessages(100);
-  ASSERT_FALSE(control.CallsOf(kTestEngineStep).empty());
-
-  window.Route(nullptr);
-  const ULONGLONG start = GetTickCount64();
-  host->Release();
-  const ULONGLONG took = GetTickCount64() - start;
-  EXPECT_LT(took, 1000u);
-  std::printf("stop took %llu ms: thread detach, the last release that frees the engine\n", took);
-  EXPECT_EQ(control.CallsOf(kTestEngineReleaseAPI).size(), 1u)
-      << "the release returned before the engine went";
-  EXPECT_EQ(ModuleLock::Count(), 0) << "the release returned with the module still in use";
-  EXPECT_TRUE(WaitPumping(thread.Get(), 3000)) << "the stopped pacing thread never ended";
+    window.Route(nullptr);
+    const ULONGLONG start = GetTickCount64();
+    host->Release();
+    const ULONGLONG took = GetTickCount64() - start;
+    EXPECT_LT(took, 1000u);
+    std::printf("stop took %llu ms: %s, the last release that frees the engine\n", took, e.name);
+    if (e.event == kTestEngineOnThreadDetach) {
+      // A thread that paced frees the engine before the release returns.
+      EXPECT_EQ(control.CallsOf(kTestEngineReleaseAPI).size(), 1u)
+          << "the release returned before the engine went";
+      EXPECT_EQ(ModuleLock::Count(), 0) << "the release returned with the module still in use";
+    }
+    EXPECT_TRUE(WaitPumping(thread.Get(), 3000)) << "the stopped pacing thread never ended";
+    EXPECT_EQ(control.CallsOf(kTestEngineReleaseAPI).size(), 1u);
+    EXPECT_EQ(ModuleLock::Count(), 0);
+  }
   control.Reset();
 }
 
