@@ -8,6 +8,8 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -216,6 +218,41 @@ TEST_F(EngineHostTest, EngineRequestsReachTheirOperations) {
     }
   }
   EXPECT_EQ(EngineHost::HostCallback(nullptr, kCodeGetSamples, payload, 0), kErrNotHandled);
+}
+
+// Throws from a request the engine reaches and from the step the system's
+// timer reaches.
+class ThrowingHost : public RecordingHost {
+ public:
+  int32_t OnGetArt(void*) override { throw std::bad_alloc(); }
+  int32_t OnReleaseArt(void*) override { throw std::runtime_error("refused"); }
+  void Idle() override {
+    ++mIdles;
+    RecordingHost::Idle();
+    throw std::runtime_error("after the step");
+  }
+
+  int mIdles = 0;
+};
+
+TEST_F(EngineHostTest, AnExceptionEndsAtTheCallbackAndTheTimerWithTheirFailureCodes) {
+  auto* host = new ThrowingHost;
+  mHost.reset(host);
+  HostWindow window;
+  window.Route(host);
+  Engine().QueueCallback(kCodeGetArt, "x", 1, 1, 0);
+  Engine().QueueCallback(kCodeReleaseArt, "x", 1, 1, 0);
+  Start();
+  host->AttachWindow(window.Get(), 0, 0);
+  host->SetPacingActive(true);  // the window timer steps
+  PumpMessages(200);
+  EXPECT_GE(host->mIdles, 2) << "the timer did not survive its first exception";
+  const auto callbacks = Calls(kTestEngineCallback);
+  ASSERT_EQ(callbacks.size(), 2u);
+  EXPECT_EQ(callbacks[0].result, kErrOutOfMemory);
+  EXPECT_EQ(callbacks[1].result, kErrSystem);
+  host->StopEngine();
+  window.Route(nullptr);
 }
 
 TEST_F(EngineHostTest, FullScreenParametersTakeAtMostTheGivenSizeAndTwelveBytes) {
