@@ -141,8 +141,8 @@ class EngineHost : public BCSharedObject {
   // thread outlives the host.
   void OnFinalRelease(int32_t reason) override;
   // One pass of a pacing thread: runs a step through the window's thread
-  // (the message goes out through pacing) and answers how long to sleep
-  // before the next one (at least 1 ms), or kUntilWoken.
+  // (pacing sends the message and awaits its reply) and answers how long
+  // to sleep before the next one (at least 1 ms), or kUntilWoken.
   int32_t NextPacingSleep(PacingThread& pacing);
 
  private:
