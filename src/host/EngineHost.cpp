@@ -48,6 +48,9 @@ int32_t EngineHost::SetEngineModule(EngineModule* module) {
   SetEngineTable(nullptr);
   if (mModule) {
     mModule->RemoveHost(this);
+    // Freeing the engine here would wait for the loader lock that a pacing
+    // thread still in its start may hold.
+    if (mEndingPacing && !mEndingPacing->HasEnteredLoop()) mEndingPacing->KeepUntilLetGo(std::move(mModule));
     mModule.Reset();
     LetEndingPacingGo(true);
   }
@@ -282,15 +285,14 @@ void EngineHost::SetPacingActive(bool on) {
   }
 }
 
-void EngineHost::LetEndingPacingGo(bool waitForEngine) {
+void EngineHost::LetEndingPacingGo(bool waitForLock) {
   if (!mEndingPacing) return;
   mEndingPacing->LetGo();
-  // A thread that never entered its loop frees the engine whenever its start
-  // is over; waiting for it could wait for this very thread.
-  if (waitForEngine && mEndingPacing->HasEnteredLoop() && !mEndingPacing->WaitUntilDone(kStopWaitMs)) {
-    TracePrintf(kTraceNewline | kHostTraceChannel,
-                "EngineHost (0x%X): pacing thread 0x%X still frees the engine", unsigned(uintptr_t(this)),
-                unsigned(mEndingPacing->GetThreadId()));
+  // A thread that never entered its loop ends whenever its start is over;
+  // waiting for it could wait for this very thread.
+  if (waitForLock && mEndingPacing->HasEnteredLoop() && !mEndingPacing->WaitUntilDone(kStopWaitMs)) {
+    TracePrintf(kTraceNewline | kHostTraceChannel, "EngineHost (0x%X): pacing thread 0x%X still ending",
+                unsigned(uintptr_t(this)), unsigned(mEndingPacing->GetThreadId()));
   }
   mEndingPacing.Reset();
 }

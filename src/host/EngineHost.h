@@ -175,10 +175,10 @@ class EngineHost : public BCSharedObject {
   // Drops the pacing thread once it has left its loop; one that stays in it
   // keeps this host for good.
   void StopPacing();
-  // The stopped thread may end: the host holds the engine module no more, or
-  // a new thread takes over. With waitForEngine, until the thread has freed
-  // what it held (the engine, when its reference was the last).
-  void LetEndingPacingGo(bool waitForEngine = false);
+  // The stopped thread may end: the host has dropped the engine module, or a
+  // new thread takes over. With waitForLock, until the thread has given back
+  // its module lock.
+  void LetEndingPacingGo(bool waitForLock = false);
   // After every attach: the timer and the pacing thread follow the window.
   void FollowAttachedWindow();
   void ArmPacingTimer(HWND window, int32_t period);
@@ -186,7 +186,7 @@ class EngineHost : public BCSharedObject {
 
   uint16_t mPendingControlChar = 0;
   BCSharedRef<PacingThread> mPacing;
-  // Stopped, and holding the engine module until let go.
+  // Stopped, and waiting to be let go.
   BCSharedRef<PacingThread> mEndingPacing;
   UtilStr mHostParameters;
   EngineState mState = kErrNotStarted;

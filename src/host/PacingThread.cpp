@@ -32,7 +32,7 @@ PacingThread::PacingThread(EngineHost* host) : mHost(host) {}
 bool PacingThread::Start() {
   // Without its events the thread could only poll; the engine then stays still.
   if (!mStop || !mWake || !mLoopLeft || !mLetGo || !mDone || mThread) return false;
-  mEngineModule = BCSharedRef<EngineModule>::Retain(mHost->GetEngineModule());
+  mWaitsForLetGo = mHost->GetEngineModule() != nullptr;
   // The thread takes its module reference itself: here it would need the
   // loader lock, which a thread still in another library's thread attach or
   // detach may hold while it waits for this very thread.
@@ -44,7 +44,6 @@ bool PacingThread::Start() {
   if (mThread) return true;
   gRunningThreads.fetch_sub(1);
   mThreadId = 0;
-  mEngineModule.Reset();
   Release();
   ModuleLock::Release();
   return false;
@@ -83,13 +82,12 @@ DWORD WINAPI PacingThread::ThreadMain(void* context) {
   const bool referenced = GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
                                              reinterpret_cast<LPCWSTR>(&PacingThread::ThreadMain), &module);
   self->RunLoop();
-  // Nothing of the host after this. The host's last release lets go after
-  // its own reference to the engine module, so this one frees the engine
-  // here, before the exit.
-  if (self->mEngineModule) {
-    WaitForSingleObject(self->mLetGo.Get(), INFINITE);
-    self->mEngineModule.Reset();
-  }
+  // Nothing of the host after this. An engine still loaded would see this
+  // thread's exit in its thread detach, under the loader lock that the
+  // player's thread needs to free it: the host lets go once it has freed
+  // the engine, or when the engine stays.
+  if (self->mWaitsForLetGo) WaitForSingleObject(self->mLetGo.Get(), INFINITE);
+  self->mKeptModule.Reset();
   // Without a reference the lock stays, and the module with it, for good.
   // With one, the module stays mapped to the last instruction whatever the
   // player unloads.

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <utility>
 
 #include "platform/Win32Resources.h"
 #include "runtime/BCSharedObject.h"
@@ -29,17 +30,24 @@ class PacingThread : public BCSharedObject {
   explicit PacingThread(EngineHost* host);
 
   // Starts the thread with a module lock, to which it adds a reference to
-  // this module of its own; it holds both until its last instruction. It also
-  // holds the host's engine module until the host lets it go, so that the
-  // engine is freed before the thread exits, never by the window's thread
-  // while the exit runs other libraries' thread detach. False when no thread
-  // runs.
+  // this module of its own; it holds both until its last instruction. A
+  // thread of a host with an engine module waits after its loop until the
+  // host lets it go: its exit runs every library's thread detach under the
+  // loader lock, and must not meet the window's thread freeing the engine.
+  // False when no thread runs.
   bool Start();
-  // The host is done with the engine module: a thread that has left its loop
-  // gives its reference back and ends.
+  // The host has freed the engine, or keeps it loaded: a thread that has
+  // left its loop may end.
   void LetGo();
+  // For a thread that never entered its loop, before LetGo: it may still be
+  // held in another library's thread attach, under the loader lock, waiting
+  // for the window's thread, so it frees the engine module itself once its
+  // start is over.
+  void KeepUntilLetGo(BCSharedRef<EngineModule> module) {
+    if (mWaitsForLetGo) mKeptModule = std::move(module);
+  }
   // Waits up to waitMs, serving no message, until the let-go thread has given
-  // back the engine module and its module lock; true then.
+  // back its module lock; true then.
   bool WaitUntilDone(int32_t waitMs);
   // Asks the loop to end and waits up to waitMs, serving no message, for it
   // to be left: true once the thread touches the host no more. A thread not
@@ -86,7 +94,8 @@ class PacingThread : public BCSharedObject {
   // Manual-reset: set by LetGo, and by the thread once it holds nothing.
   UniqueKernelHandle mLetGo{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
   UniqueKernelHandle mDone{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
-  BCSharedRef<EngineModule> mEngineModule;
+  bool mWaitsForLetGo = false;
+  BCSharedRef<EngineModule> mKeptModule;
   std::atomic<int32_t> mLoopState{kNotEntered};
   std::atomic<bool> mEnteredLoop{false};
   // Only a sleeping thread needs the wake event: saves a system call per frame.

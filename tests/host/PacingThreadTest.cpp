@@ -207,11 +207,14 @@ TEST_F(PacingThreadTest, TheLastReleaseThatFreesTheEngineReturnsAtOnceWhenAThrea
     EXPECT_LT(took, 1000u);
     std::printf("stop took %llu ms: %s, the last release that frees the engine\n", took, e.name);
     if (e.event == kTestEngineOnThreadDetach) {
-      // A thread that paced frees the engine before the release returns.
-      EXPECT_EQ(control.CallsOf(kTestEngineReleaseAPI).size(), 1u)
-          << "the release returned before the engine went";
+      // A thread that paced: the engine goes here, before the release
+      // returns, and the thread has given its lock back.
+      const auto released = control.CallsOf(kTestEngineReleaseAPI);
+      ASSERT_EQ(released.size(), 1u) << "the release returned before the engine went";
+      EXPECT_EQ(released[0].threadId, GetCurrentThreadId()) << "the engine was freed off the window's thread";
       EXPECT_EQ(ModuleLock::Count(), 0) << "the release returned with the module still in use";
     }
+    // One still held in its start frees the engine once this thread pumps.
     EXPECT_TRUE(WaitPumping(thread.Get(), 3000)) << "the stopped pacing thread never ended";
     EXPECT_EQ(control.CallsOf(kTestEngineReleaseAPI).size(), 1u);
     EXPECT_EQ(ModuleLock::Count(), 0);
