@@ -50,7 +50,8 @@ int32_t EngineHost::SetEngineModule(EngineModule* module) {
     mModule->RemoveHost(this);
     // Freeing the engine here would wait for the loader lock that a pacing
     // thread still in its start may hold.
-    if (mEndingPacing && !mEndingPacing->HasEnteredLoop()) mEndingPacing->KeepUntilLetGo(std::move(mModule));
+    if (mEndingPacing && !mEndingPacing->WaitUntilStarted(PacingThread::kStartWaitMs))
+      mEndingPacing->KeepUntilLetGo(std::move(mModule));
     mModule.Reset();
     LetEndingPacingGo(true);
   }
@@ -288,9 +289,9 @@ void EngineHost::SetPacingActive(bool on) {
 void EngineHost::LetEndingPacingGo(bool waitForLock) {
   if (!mEndingPacing) return;
   mEndingPacing->LetGo();
-  // A thread that never entered its loop ends whenever its start is over;
-  // waiting for it could wait for this very thread.
-  if (waitForLock && mEndingPacing->HasEnteredLoop() && !mEndingPacing->WaitUntilDone(kStopWaitMs)) {
+  // A thread not yet begun ends whenever its start is over; waiting for it
+  // could wait for this very thread.
+  if (waitForLock && mEndingPacing->WaitUntilStarted(0) && !mEndingPacing->WaitUntilDone(kStopWaitMs)) {
     TracePrintf(kTraceNewline | kHostTraceChannel, "EngineHost (0x%X): pacing thread 0x%X still ending",
                 unsigned(uintptr_t(this)), unsigned(mEndingPacing->GetThreadId()));
   }

@@ -31,7 +31,7 @@ PacingThread::PacingThread(EngineHost* host) : mHost(host) {}
 
 bool PacingThread::Start() {
   // Without its events the thread could only poll; the engine then stays still.
-  if (!mStop || !mWake || !mLoopLeft || !mLetGo || !mDone || mThread) return false;
+  if (!mStop || !mWake || !mLoopLeft || !mLetGo || !mDone || !mStarted || mThread) return false;
   mWaitsForLetGo = mHost->GetEngineModule() != nullptr;
   // The thread takes its module reference itself: here it would need the
   // loader lock, which a thread still in another library's thread attach or
@@ -51,6 +51,10 @@ bool PacingThread::Start() {
 
 void PacingThread::LetGo() {
   SetEvent(mLetGo.Get());
+}
+
+bool PacingThread::WaitUntilStarted(int32_t waitMs) {
+  return mThread && WaitForSingleObject(mStarted.Get(), DWORD(std::max(waitMs, 0))) == WAIT_OBJECT_0;
 }
 
 bool PacingThread::WaitUntilDone(int32_t waitMs) {
@@ -76,6 +80,7 @@ bool PacingThread::HasLeftLoop() const {
 
 DWORD WINAPI PacingThread::ThreadMain(void* context) {
   auto* self = static_cast<PacingThread*>(context);
+  SetEvent(self->mStarted.Get());
   // Until now the module lock kept the module; from here this reference
   // keeps it too, up to the thread's last instruction.
   HMODULE module = nullptr;
@@ -103,7 +108,6 @@ DWORD WINAPI PacingThread::ThreadMain(void* context) {
 void PacingThread::RunLoop() {
   int32_t expected = kNotEntered;
   if (mLoopState.compare_exchange_strong(expected, kInLoop)) {
-    mEnteredLoop.store(true);
     try {
       // The replies to the pacing message come through this thread's queue.
       MSG message;

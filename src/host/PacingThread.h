@@ -25,6 +25,9 @@ class EngineModule;
 class PacingThread : public BCSharedObject {
  public:
   enum class Reply { kAnswered, kNone, kWindowGone };
+  // How long a thread that has not begun may take to begin before it counts
+  // as held in another library's thread attach.
+  static constexpr int32_t kStartWaitMs = 250;
 
   // host is read only inside the loop; the stop waits until the loop is left.
   explicit PacingThread(EngineHost* host);
@@ -39,10 +42,9 @@ class PacingThread : public BCSharedObject {
   // The host has freed the engine, or keeps it loaded: a thread that has
   // left its loop may end.
   void LetGo();
-  // For a thread that never entered its loop, before LetGo: it may still be
-  // held in another library's thread attach, under the loader lock, waiting
-  // for the window's thread, so it frees the engine module itself once its
-  // start is over.
+  // For a thread that has not begun, before LetGo: it may be held in another
+  // library's thread attach, under the loader lock, waiting for the window's
+  // thread, so it frees the engine module itself once its start is over.
   void KeepUntilLetGo(BCSharedRef<EngineModule> module) {
     if (mWaitsForLetGo) mKeptModule = std::move(module);
   }
@@ -54,9 +56,9 @@ class PacingThread : public BCSharedObject {
   // yet in its loop never enters it.
   bool Stop(int32_t waitMs);
   bool HasLeftLoop() const;
-  // False for a thread stopped before its loop: it may still be held in
-  // another library's thread attach, waiting for the window's thread.
-  bool HasEnteredLoop() const { return mEnteredLoop.load(); }
+  // Waits up to waitMs, serving no message, for the thread to begin its own
+  // code: past every library's thread attach, it holds no loader lock.
+  bool WaitUntilStarted(int32_t waitMs);
   // 0 before the thread runs.
   DWORD GetThreadId() const { return mThreadId; }
   // Ends a sleep until woken.
@@ -97,7 +99,8 @@ class PacingThread : public BCSharedObject {
   bool mWaitsForLetGo = false;
   BCSharedRef<EngineModule> mKeptModule;
   std::atomic<int32_t> mLoopState{kNotEntered};
-  std::atomic<bool> mEnteredLoop{false};
+  // Manual-reset: set by the thread's first instruction.
+  UniqueKernelHandle mStarted{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
   // Only a sleeping thread needs the wake event: saves a system call per frame.
   std::atomic<bool> mSleeps{false};
   UniqueKernelHandle mThread;
