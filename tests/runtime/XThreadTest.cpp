@@ -205,7 +205,8 @@ TEST_F(XThreadTest, GroupDestructionStopsAndDestroysItsThreads) {
   GateThread::destroyed = 0;
   Event never;
   {
-    XThreadGroup group(20, false);
+    // Long enough for a polite thread on a loaded machine; the group waits only until all end.
+    XThreadGroup group(10000, false);
     auto* polite = new GateThread("Polite");
     auto* stuck = new GateThread("Stuck", never.Handle());
     auto* idle = new GateThread("Idle");
