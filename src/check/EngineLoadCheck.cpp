@@ -37,6 +37,7 @@ class AttemptLog : public LoadAttemptObserver {
 
 // The system's error, sharpened by what the file is.
 std::string Explain(const LoadAttempt& attempt) {
+  if (attempt.error == 0) return "loaded";
   std::string text = SystemErrorText(attempt.error);
   const std::wstring path = Widen(PathOf(attempt.file));
   switch (attempt.error) {
@@ -100,8 +101,9 @@ void CheckEngineLoad(CheckReport& report, const char* productName) {
     if (log.Attempts().empty())
       report.Line("the plug-in's engine loader", "stopped: " + ResultCodeText(result));
     const std::string reason =
-        log.Attempts().empty() ? "the engine library was not loaded: " + ResultCodeText(result)
-                               : "the engine library does not load (" + Explain(log.Attempts().back()) + ")";
+        log.Attempts().empty()
+            ? "the engine library was not loaded: " + ResultCodeText(result)
+            : "the library engine.txt names does not load (" + Explain(log.Attempts().front()) + ")";
     report.Stop(Verdict::kBlackPane, reason, kEngineRemedy);
     return;
   }
