@@ -55,7 +55,7 @@ summaries+=("$(tail -n 1 "$tidy_log")")
 # The x64 tree's packaging test installs the x86 modules and plays them with
 # the x86 player simulator: those are built first.
 timed "win32: x86 modules for win64" bash -c 'cmake --preset win32 -DBC_X64_BUILD_DIR="$PWD/build/win64" >/dev/null &&
-  cmake --build build/win32 -j2 --target BC_WMP LumatideEngine player-sim >/dev/null' || status=1
+  cmake --build build/win32 -j2 --target BC_WMP LumatideCheck LumatideEngine player-sim >/dev/null' || status=1
 for preset in win64 win32; do
   started=$SECONDS
   timed "$preset: wine prefix" ./scripts/wine-prefix.sh "build/$preset" || status=1
