@@ -206,6 +206,12 @@ function(row name expected_exit verdict)
   endif()
 endfunction()
 
+# The prefix is kept between runs: no view lists Lumatide before the first row.
+foreach(key_view 32 64)
+  run(cleared wine reg delete "HKLM\\Software\\Microsoft\\MediaPlayer\\Objects\\Effects\\Lumatide" /f
+      /reg:${key_view})
+endforeach()
+
 # The rows. First the product, with the plug-in registered in this view.
 registry_step("regsvr32 ${ARCH}" COMMAND wine ${regsvr32} /s "${plugin}")
 set(engine_file "${BIN}/LumatideEngine.${ARCH}.dll")
