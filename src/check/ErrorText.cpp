@@ -23,7 +23,7 @@ constexpr KnownText kSystemErrors[] = {
     {ERROR_INVALID_NAME, "the name is not a valid file name"},
     {ERROR_MOD_NOT_FOUND, "the file, or a DLL it needs, is missing"},
     {ERROR_PROC_NOT_FOUND, "a DLL it needs lacks a function it imports"},
-    {ERROR_BAD_EXE_FORMAT, "not a library for this processor (built for the other bitness, or no library)"},
+    {ERROR_BAD_EXE_FORMAT, "not a library for this processor"},
     {ERROR_FILENAME_EXCED_RANGE, "the path is too long"},
     {ERROR_DLL_INIT_FAILED, "its DllMain refused to load"},
     {ERROR_SXS_CANT_GEN_ACTCTX, "its side-by-side manifest is broken"},
