@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "files/BCFileSpec.h"
+
 std::string Narrow(const std::wstring& text) {
   if (text.empty()) return {};
   const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
@@ -20,6 +22,11 @@ std::wstring Widen(const std::string& text) {
   std::wstring result(static_cast<size_t>(size), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size);
   return result;
+}
+
+std::string PathText(const BCFileSpec& path) {
+  const UtilStr* text = path.toString();
+  return std::string(text->mText, static_cast<size_t>(text->mLength));
 }
 
 void WriteConsoleText(const std::string& text) {

@@ -4,8 +4,12 @@
 
 #include <string>
 
+class BCFileSpec;
+
 std::string Narrow(const std::wstring& text);
 std::wstring Widen(const std::string& text);
+// A path as the plug-in keeps it, in UTF-8.
+std::string PathText(const BCFileSpec& path);
 // To the console in UTF-16, so the console's code page stays as the user set
 // it; to a redirected output as UTF-8 bytes.
 void WriteConsoleText(const std::string& text);

@@ -16,11 +16,6 @@
 
 namespace {
 
-std::string PathOf(const BCFileSpec& spec) {
-  const UtilStr* text = spec.toString();
-  return std::string(text->mText, static_cast<size_t>(text->mLength));
-}
-
 struct LoadAttempt {
   BCFileSpec file;
   uint32_t error;
@@ -39,7 +34,7 @@ class AttemptLog : public LoadAttemptObserver {
 std::string Explain(const LoadAttempt& attempt) {
   if (attempt.error == 0) return "loaded";
   std::string text = SystemErrorText(attempt.error);
-  const std::wstring path = Widen(PathOf(attempt.file));
+  const std::wstring path = Widen(PathText(attempt.file));
   switch (attempt.error) {
     case ERROR_MOD_NOT_FOUND:
       text += attempt.file.Exists() == ExistsFile ? " (the file is there: a DLL it needs is missing)"
@@ -86,7 +81,7 @@ void CheckEngineLoad(CheckReport& report, const char* productName) {
   }
   const LoadAttempt* loaded = nullptr;
   for (const LoadAttempt& attempt : log.Attempts()) {
-    report.Line("LoadLibraryW " + PathOf(attempt.file), Explain(attempt));
+    report.Line("LoadLibraryW " + PathText(attempt.file), Explain(attempt));
     if (attempt.error == 0) loaded = &attempt;
   }
 

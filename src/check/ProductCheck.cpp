@@ -3,6 +3,7 @@
 #include <string>
 
 #include "check/CheckReport.h"
+#include "check/ConsoleText.h"
 #include "check/ErrorText.h"
 #include "files/ProductInfo.h"
 #include "files/SpecialFolders.h"
@@ -14,11 +15,6 @@ namespace {
 // The roots in the order FindMakerFolder takes them.
 constexpr const char* kRootNames[] = {"Program Files", "Common Files", "32-bit Program Files",
                                       "64-bit Program Files (ProgramW6432)"};
-
-std::string PathOf(const BCFileSpec& spec) {
-  const UtilStr* text = spec.toString();
-  return std::string(text->mText, static_cast<size_t>(text->mLength));
-}
 
 // Values of a damaged file may hold any bytes: show them quoted, bounded, with
 // control bytes as '?'.
@@ -68,7 +64,7 @@ BCFileSpec CheckProductSearch(CheckReport& report, const char* productName) {
     } else {
       found = "Resources\\engine.txt is there";
     }
-    report.Line(root + ", " + PathOf(product), found);
+    report.Line(root + ", " + PathText(product), found);
   }
 
   BCFileSpec picked;
@@ -78,7 +74,7 @@ BCFileSpec CheckProductSearch(CheckReport& report, const char* productName) {
                 "install the Lumatide product (or the sample engine package).");
     return BCFileSpec();
   }
-  report.Line("the plug-in's search", "picks " + PathOf(picked));
+  report.Line("the plug-in's search", "picks " + PathText(picked));
   return picked;
 }
 
@@ -87,7 +83,7 @@ BCFileSpec CheckProductInfo(CheckReport& report, const BCFileSpec& productFolder
   GetProductInfoPath(productFolder, productInfo);
   ValueTable table;
   const int32_t parsed = ParseProductInfoFile(productFolder, table);
-  report.Line(PathOf(productInfo), parsed == kOk ? "read, all statements valid" : ResultCodeText(parsed));
+  report.Line(PathText(productInfo), parsed == kOk ? "read, all statements valid" : ResultCodeText(parsed));
   report.Line("REVISION", KeyValue(table, "REVISION"));
   report.Line("VERSION", KeyValue(table, "VERSION"));
   report.Line("LIB", KeyValue(table, "LIB"));
@@ -108,6 +104,6 @@ BCFileSpec CheckProductInfo(CheckReport& report, const BCFileSpec& productFolder
   }
   std::string meaning;
   if (parsed != kOk) meaning = "LIB is present, so the plug-in takes the library all the same.";
-  report.Line("the plug-in's read", "library " + PathOf(library), meaning);
+  report.Line("the plug-in's read", "library " + PathText(library), meaning);
   return library;
 }
