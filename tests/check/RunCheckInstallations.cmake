@@ -1,7 +1,8 @@
 # The check against a table of installations, in a Wine prefix of its own.
 # Each row sets up the registry and the product folder, runs the check
 # (verdict, exit code, the step it names; the --out file holds the same
-# report; the registry keys and the product folder are as before), then the
+# report; the product folder, and after a state's rows the registry keys, are
+# as before), then the
 # player simulator of the same bitness: it must list Lumatide exactly when the
 # check says it is listed, and draw exactly when the check says it will draw.
 #
@@ -124,11 +125,25 @@ function(folder_snapshot out)
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
-# The registry as the last row left it; emptied by each step that changes it.
+# The registry after the last step that changed it. Every process start is dear under the x86
+# emulator: the keys are compared once per registry state, after all its rows, and the folder after
+# each row.
 set(registry_before "")
+function(expect_registry_unchanged)
+  registry_snapshot(registry_now)
+  if(NOT registry_now STREQUAL registry_before)
+    file(WRITE ${SCRATCH}/registry.before "${registry_before}")
+    file(WRITE ${SCRATCH}/registry.after "${registry_now}")
+    message(SEND_ERROR "the rows since the last registry step changed the registry (see registry.before/.after)")
+  endif()
+endfunction()
 function(registry_step name)
+  if(NOT registry_before STREQUAL "")
+    expect_registry_unchanged()
+  endif()
   bc_wine_step("${name}" 0 ${ARGN})
-  set(registry_before "" PARENT_SCOPE)
+  registry_snapshot(registry_state)
+  set(registry_before "${registry_state}" PARENT_SCOPE)
 endfunction()
 
 set(row_count 0)
@@ -141,13 +156,8 @@ function(row name expected_exit verdict)
   cmake_parse_arguments(ARG "" "STEP" "MATCH" ${ARGN})
   math(EXPR number "${row_count} + 1")
   set(row_count ${number} PARENT_SCOPE)
-  if(registry_before STREQUAL "")
-    registry_snapshot(registry_before)
-  endif()
   folder_snapshot(folder_before)
   run(check wine ${check} --out "${scratch}\\row${number}.txt")
-  registry_snapshot(registry_after)
-  set(registry_before "${registry_after}" PARENT_SCOPE)
   folder_snapshot(folder_after)
   message("=== row ${number}: ${name}: check exit ${check_exit}\n${check_output}")
   if(NOT check_exit STREQUAL expected_exit)
@@ -169,10 +179,10 @@ function(row name expected_exit verdict)
   if(NOT written STREQUAL check_output)
     fail("${name}" "the --out file differs from the report on the screen")
   endif()
-  if(NOT registry_before STREQUAL registry_after OR NOT folder_before STREQUAL folder_after)
-    file(WRITE ${SCRATCH}/row${number}.before "${registry_before}${folder_before}")
-    file(WRITE ${SCRATCH}/row${number}.after "${registry_after}${folder_after}")
-    fail("${name}" "the check changed the registry or the product folder (see row${number}.before/.after)")
+  if(NOT folder_before STREQUAL folder_after)
+    file(WRITE ${SCRATCH}/row${number}.before "${folder_before}")
+    file(WRITE ${SCRATCH}/row${number}.after "${folder_after}")
+    fail("${name}" "the check changed the product folder (see row${number}.before/.after)")
   endif()
 
   # The player's own answer, from the check's words: listed and drawing.
@@ -282,6 +292,7 @@ if(OTHER_PLUGIN)
 else()
   message("left out: the other bitness's module (no OTHER_PLUGIN)")
 endif()
+expect_registry_unchanged()
 product()
 
 # The options: --help lists them, an unknown one is refused with exit 2, and so
