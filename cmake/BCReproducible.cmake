@@ -25,9 +25,21 @@ endif()
 set(BC_FIXED_TIME env TZ=UTC ${BC_FAKETIME} -f "2000-01-01 00:00:00")
 
 # bc_signable_module(<target>): a module we ship is padded and checksummed as signing leaves it, so
-# removing its signature gives back these very bytes (see pe-finish.py).
+# removing its signature gives back these very bytes (see pe-finish.py). A Release build ships it
+# without its DWARF sections: they go to <module>.debug beside it, which the module names in its
+# .gnu_debuglink section (with the file's CRC), for addr2line and gdb to read a crash address.
 find_program(BC_PYTHON python3 REQUIRED)
 function(bc_signable_module target)
+  if(CMAKE_BUILD_TYPE STREQUAL "Release")
+    # objcopy stamps the PE header with the time it runs, unless told a time: 0, as the linker leaves it.
+    set(objcopy ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0 ${CMAKE_OBJCOPY})
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${objcopy} --only-keep-debug $<TARGET_FILE_NAME:${target}> $<TARGET_FILE_NAME:${target}>.debug
+      COMMAND ${objcopy} --strip-debug --add-gnu-debuglink=$<TARGET_FILE_NAME:${target}>.debug
+              $<TARGET_FILE_NAME:${target}>
+      WORKING_DIRECTORY $<TARGET_FILE_DIR:${target}>
+      VERBATIM)
+  endif()
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${BC_PYTHON} ${PROJECT_SOURCE_DIR}/cmake/pe-finish.py $<TARGET_FILE:${target}>
     VERBATIM)

@@ -16,7 +16,8 @@
 #
 # usage: scripts/package.sh [--clean] [--modules] [--trees PREFIX] [--out FOLDER]
 #   --clean          build the trees from scratch
-#   --modules        put the packaged modules (signed when signing) beside the packages
+#   --modules        put the packaged modules and checks (signed when signing) beside the packages,
+#                    and their symbol files (<module>.debug, Release builds keep them apart) in symbols/
 #   --trees PREFIX   build trees PREFIX<preset> (default build/package-)
 #   --out FOLDER     where the packages go (default build/packages)
 set -euo pipefail
@@ -55,8 +56,11 @@ else
   echo "package: LUMATIDE_SIGN_PFX is not set: the modules and packages are NOT signed"
 fi
 
+# Release code with DWARF, which the build moves out of each shipped module into <module>.debug: -g
+# changes no generated code, and a crash address then turns into a function and a source line.
 # What is published never depends on what a compiler cache holds.
-no_cache=-DBC_COMPILER_CACHE=OFF
+release=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_C_FLAGS_RELEASE=-O3 -DNDEBUG -g" "-DCMAKE_CXX_FLAGS_RELEASE=-O3 -DNDEBUG -g"
+  -DBC_COMPILER_CACHE=OFF)
 
 built=()
 for preset in "${presets[@]}"; do
@@ -64,21 +68,27 @@ for preset in "${presets[@]}"; do
   echo "package: building $preset ($tree)"
   ((clean)) && rm -rf "$tree"
   if [[ $preset == win32 ]]; then
-    cmake --preset "$preset" -B "$tree" -DCMAKE_BUILD_TYPE=Release -DBC_BUILD_TESTS=OFF "$no_cache" >/dev/null
-    cmake --build "$tree" -j2 --target BC_WMP LumatideEngine >/dev/null
+    cmake --preset "$preset" -B "$tree" "${release[@]}" -DBC_BUILD_TESTS=OFF >/dev/null
+    cmake --build "$tree" -j2 --target BC_WMP LumatideEngine LumatideCheck >/dev/null
     continue
   fi
   # Made anew on every run, so each package is packed (and signed) as this run asks.
   rm -rf "$tree/packages"
-  cmake --preset "$preset" -B "$tree" -DCMAKE_BUILD_TYPE=Release -DBC_BUILD_TESTS=OFF "$no_cache" \
+  cmake --preset "$preset" -B "$tree" "${release[@]}" -DBC_BUILD_TESTS=OFF \
     -DBC_PACKAGE_DIR="$tree/packages" -DBC_SIGN_TOOL="$sign_tool" -DBC_X86_MODULE_DIR="${trees}win32/bin" >/dev/null
   cmake --build "$tree" -j2 --target packages >/dev/null
   built+=("$tree"/packages/*.msi)
   if ((modules)); then
-    # The x64 packages hold every module, each as it was packed (and signed).
-    built+=("$tree"/packaging/*-x64.stage/*.dll)
+    # The x64 packages hold every module and check, each as it was packed (and signed).
+    built+=("$tree"/packaging/*-x64.stage/*.dll "$tree"/packaging/*-x64.stage/*.exe)
   fi
 done
+symbols=()
+if ((modules)); then
+  for preset in "${presets[@]}"; do
+    symbols+=("$trees$preset"/bin/*.debug)
+  done
+fi
 
 # Each file goes in whole: a copy beside its place, then a rename.
 mkdir -p "$out"
@@ -87,3 +97,11 @@ for file in "${built[@]}"; do
   mv -f "$out/.$(basename "$file").part" "$out/$(basename "$file")"
   echo "$out/$(basename "$file")"
 done
+if ((${#symbols[@]})); then
+  mkdir -p "$out/symbols"
+  for file in "${symbols[@]}"; do
+    cp -f "$file" "$out/symbols/.$(basename "$file").part"
+    mv -f "$out/symbols/.$(basename "$file").part" "$out/symbols/$(basename "$file")"
+    echo "$out/symbols/$(basename "$file")"
+  done
+fi

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # A release of the commit checked out: a clean Release build of the packages
-# and their modules into build/release/, with SHA256SUMS over them. Signed
+# and their modules and checks into build/release/, each module without its
+# DWARF sections, which are kept in build/release/symbols/<module>.debug and
+# named by the module's .gnu_debuglink; SHA256SUMS covers all of it. Signed
 # when LUMATIDE_SIGN_PFX is set (see scripts/package.sh). Two full clones of
 # one commit, in any folders and at any time, give the same bytes (signatures
 # aside); README.md, "Verify a download", shows how to check.
@@ -28,6 +30,21 @@ fi
 out=build/release
 rm -rf "$out"
 ./scripts/package.sh --clean --modules --trees build/release- --out "$out" >/dev/null
-(cd "$out" && sha256sum -- *.msi *.dll >SHA256SUMS)
+# Each module ships without DWARF and names its own symbol file, with that file's CRC.
+for module in "$out"/*.dll "$out"/*.exe; do
+  name=$(basename "$module")
+  if x86_64-w64-mingw32-objdump -h "$module" | grep -q ' \.debug_'; then
+    echo "release: $name still has .debug_* sections" >&2
+    exit 1
+  fi
+  links=$(x86_64-w64-mingw32-objdump --dwarf=links "$module" 2>/dev/null)
+  symbols="$out/symbols/$name.debug"
+  crc=$(python3 -c 'import sys, zlib; print("0x%08x" % zlib.crc32(open(sys.argv[1], "rb").read()))' "$symbols")
+  if ! grep -q "Separate debug info file: $name.debug\$" <<<"$links" || ! grep -q "CRC value: $crc\$" <<<"$links"; then
+    echo "release: $name does not name symbols/$name.debug with its CRC $crc" >&2
+    exit 1
+  fi
+done
+(cd "$out" && sha256sum -- *.msi *.dll *.exe symbols/*.debug >SHA256SUMS)
 echo "release: $(git rev-parse HEAD) (build $(git rev-list --count HEAD)) in $out/"
 cat "$out/SHA256SUMS"

@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "host/LoadAttemptObserver.h"
 #include "runtime/ResultCodes.h"
 #include "runtime/Trace.h"
 
@@ -59,10 +60,12 @@ HMODULE LoadWide(const BCFileSpec& file, DWORD* error) {
   wchar_t path[kWidePathCapacity];
   if (file.GetWidePath(path, kWidePathCapacity) == 0) {
     *error = ERROR_FILENAME_EXCED_RANGE;
+    ReportLoadAttempt(file, *error);
     return nullptr;
   }
   HMODULE module = LoadLibraryW(path);
   *error = module ? ERROR_SUCCESS : GetLastError();
+  ReportLoadAttempt(file, *error);
   return module;
 }
 

@@ -7,12 +7,10 @@
 #include "platform/ComPtr.h"
 #include "platform/Win32Resources.h"
 #include "plugin/PluginIds.h"
+#include "plugin/PluginRegistryKeys.h"
 #include "plugin/PluginVersion.h"
 
 namespace {
-
-#define BC_CLASS_KEY L"CLSID\\{" BC_WMP_CLSID_TEXT "}"
-#define BC_EFFECT_KEY L"SOFTWARE\\Microsoft\\MediaPlayer\\Objects\\Effects\\Lumatide"
 
 constexpr wchar_t kDescription[] = L"Lumatide for Windows Media Player";
 

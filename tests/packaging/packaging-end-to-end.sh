@@ -3,7 +3,7 @@
 # package writes the keys regsvr32 of each module writes in its own view, key by key; installing
 # twice changes nothing; uninstalling removes exactly what it wrote, from both views; with the
 # sample engine package each player (64-bit and 32-bit) lists the plug-in and plays it with
-# pictures; a newer package replaces an older one, an older one is refused; uninstalling after the
+# pictures, and each installed check (and its Start-menu entry) says it will draw; a newer package replaces an older one, an older one is refused; uninstalling after the
 # module was deleted by hand is clean. The x86 packages, for 32-bit Windows, install and uninstall
 # cleanly in the same prefix, whose 32-bit view and Program Files (x86) stand in for 32-bit
 # Windows, and the 32-bit player plays from them.
@@ -111,6 +111,20 @@ expect_views() {
   done
 }
 
+# The Start-menu entry NAME, wherever this Windows keeps the menu (Wine: the user's own).
+start_menu_entry() { find "$prefix/drive_c" -name "$1.lnk" -print -quit 2>/dev/null; }
+expect_no_entry() { [[ -z $(start_menu_entry "$1") ]] || fail "$2: the Start-menu entry \"$1\" is still there"; }
+
+# expect_check CHECK BITNESS ENTRY: the installed check says Lumatide will draw in that player, and
+# the Start-menu entry of that name is there.
+expect_check() {
+  [[ -f $1 ]] || fail "the plug-in package did not install $(basename "$1")"
+  [[ -n $(start_menu_entry "$3") ]] || fail "no Start-menu entry \"$3\""
+  run "check for the $2 player" 0 wine "$(windows_path "$1")"
+  [[ $output == *"Verdict: Lumatide will show and draw in the $2 player."* ]] ||
+    fail "$(basename "$1") does not say Lumatide will draw in the $2 player"
+}
+
 # play NAME PLAYER: the player lists Lumatide and plays it, with pictures.
 play() {
   run "$1 player: installed visualizations" 0 wine "$2" --list
@@ -171,6 +185,8 @@ snapshot uninstalled
 expect_same "registry after uninstall" "" "$(changes clean uninstalled)"
 expect_no_file "$maker" "uninstall"
 expect_no_file "$maker32" "uninstall"
+expect_no_entry "Lumatide Check" "uninstall"
+expect_no_entry "Lumatide Check (32-bit player)" "uninstall"
 expect_views "uninstalled" "" ""
 [[ $(installed_plugins) == 0 ]] || fail "after uninstall: the plug-in is still listed"
 
@@ -203,6 +219,9 @@ grep -q '^LIB = "LumatideEngine.dll"' "$maker/Lumatide/Resources/engine.txt" ||
 wineserver -w
 play 64-bit "$bin/player-sim.exe"
 play 32-bit "$bin32/player-sim.exe"
+# Each check, from where the package put it and as its Start-menu entry starts it, says the same.
+expect_check "$maker/Lumatide/LumatideCheck.x64.exe" 64-bit "Lumatide Check"
+expect_check "$maker32/Lumatide/LumatideCheck.x86.exe" 32-bit "Lumatide Check (32-bit player)"
 
 # Upgrade: one registration, of the newer version, and the newer files in their places.
 msi "upgrade" 0 /i "$(windows_path "$next_msi")"
@@ -254,11 +273,13 @@ expect_same "the x86 package's registration and regsvr32's in the 32-bit view" \
   "$(changes clean installed_x86)"
 wineserver -w
 play x86 "$bin32/player-sim.exe"
+expect_check "$maker32/Lumatide/LumatideCheck.x86.exe" 32-bit "Lumatide Check"
 msi "uninstall the x86 sample engine" 0 /x "$(windows_path "$engine_x86_msi")"
 msi "uninstall the x86 plug-in" 0 /x "$(windows_path "$plugin_x86_msi")"
 snapshot uninstalled_x86
 expect_same "registry after the x86 packages' uninstall" "" "$(changes clean uninstalled_x86)"
 expect_no_file "$maker32" "x86 uninstall"
+expect_no_entry "Lumatide Check" "x86 uninstall"
 expect_views "x86 uninstalled" "" ""
 
 wineserver -w

@@ -96,11 +96,11 @@ for recipe in "${recipes[@]}"; do
   msiextract -C "$scratch/extracted/$name" "$scratch/signed/$name.msi" >/dev/null || fail "msiextract $name"
 done
 plugin_msi=${packages[0]} engine_msi=${packages[1]}
-# Every module the packages hold, as packed: the x64 packages hold all four.
+# Every module and check the packages hold, as packed: the x64 packages hold all six.
 signed_modules=()
-while IFS= read -r -d '' file; do signed_modules+=("$file"); done < <(find "$scratch/extracted" -name '*.dll' -print0 | sort -z)
+while IFS= read -r -d '' file; do signed_modules+=("$file"); done < <(find "$scratch/extracted" \( -name '*.dll' -o -name '*.exe' \) -print0 | sort -z)
 x64_package_modules=$(printf '%s\n' "${signed_modules[@]}" | grep -cE "/($(basename "$plugin_msi" .msi)|$(basename "$engine_msi" .msi))/")
-((x64_package_modules == 4)) || fail "the signed x64 packages hold $x64_package_modules modules, expected 4"
+((x64_package_modules == 6)) || fail "the signed x64 packages hold $x64_package_modules modules and checks, expected 6"
 signed_module=$(find "$scratch/extracted/$(basename "$plugin_msi" .msi)" -name BC_WMP.x64.dll)
 
 for file in "${signed_modules[@]}" "${packages[@]}"; do
@@ -120,7 +120,7 @@ done
 # The signature is an addition: without it, the module is the unsigned build.
 for signed in "${signed_modules[@]}"; do
   unsigned=$bin/$(basename "$signed")
-  [[ $signed == *.x86.dll ]] && unsigned=$bin32/$(basename "$signed")
+  [[ $signed == *.x86.dll || $signed == *.x86.exe ]] && unsigned=$bin32/$(basename "$signed")
   stripped="$scratch/stripped-$(basename "$signed")"
   # Each package holds its own copy of an x86 module: one name, checked more than once.
   rm -f "$stripped"

@@ -2,6 +2,9 @@
 # step's log goes there) and defines wine. A script may define check_step, run after each
 # step with $output and $status set.
 
+# Shortcuts stay in the prefix: Wine's menu builder would copy them to the machine's own desktop menus.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winemenubuilder.exe=d"
+
 failures=0
 fail() {
   echo "FAIL: $*"
