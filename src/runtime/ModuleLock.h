@@ -17,6 +17,7 @@ class ModuleLockHold {
  public:
   ModuleLockHold() { ModuleLock::Acquire(); }
   ModuleLockHold(const ModuleLockHold&) : ModuleLockHold() {}
-  ModuleLockHold& operator=(const ModuleLockHold&) { return *this; }
+  // Each hold keeps its own lock: there is nothing to assign.
+  ModuleLockHold& operator=(const ModuleLockHold&) = default;
   ~ModuleLockHold() { ModuleLock::Release(); }
 };

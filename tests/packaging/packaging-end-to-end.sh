@@ -55,7 +55,7 @@ source "$(dirname "$0")/test-steps.sh"
 # records of what it installed, in either view (checked apart), and the hardware keys Wine rewrites
 # on each start.
 snapshot() {
-  flush_registry
+  wineserver -w
   awk '
     /^\[/ { key = $0; sub(/\] [0-9]+$/, "]", key); print key; next }
     /^[#;]/ || /^$/ || key == "" { next }
@@ -84,7 +84,7 @@ expect_same() {
 
 # How many products "Programs and Features" lists under the plug-in's name.
 installed_plugins() {
-  flush_registry
+  wineserver -w
   awk -v entry="\"DisplayName\"=\"$product_name\"" '
     /^\[/ { listed = index($0, "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\") == 1 }
     listed && $0 == entry { count++ }
@@ -140,7 +140,6 @@ echo "=== fresh prefix $prefix"
 rm -rf "$scratch"
 mkdir -p "$scratch"
 cmake -P "$root/cmake/BCWine.cmake" -- prefix "$prefix" FRESH DESKTOP || exit 1
-keep_server
 # What any Windows machine with the player has and a bare prefix lacks: the player's own
 # visualizations under its Effects key in both views, and 32-bit interfaces. Wine's installer
 # deletes every key its uninstall leaves empty, parents included; on Windows these keys are never
@@ -217,7 +216,7 @@ for file in Resources/engine.txt LumatideEngine.x64.dll LumatideEngine.x86.dll; 
 done
 grep -q '^LIB = "LumatideEngine.dll"' "$maker/Lumatide/Resources/engine.txt" ||
   fail "the installed engine.txt does not name the base LumatideEngine.dll"
-flush_registry
+wineserver -w
 play 64-bit "$bin/player-sim.exe"
 play 32-bit "$bin32/player-sim.exe"
 # Each check, from where the package put it and as its Start-menu entry starts it, says the same.
@@ -272,7 +271,7 @@ expect_views "x86 installed" "" BC_WMP.x86.dll
 expect_same "the x86 package's registration and regsvr32's in the 32-bit view" \
   "$(changes clean regsvr32_x86 | grep -v '^+ \[Software\\\\Classes\\\\Interface\\\\')" \
   "$(changes clean installed_x86)"
-flush_registry
+wineserver -w
 play x86 "$bin32/player-sim.exe"
 expect_check "$maker32/Lumatide/LumatideCheck.x86.exe" 32-bit "Lumatide Check"
 msi "uninstall the x86 sample engine" 0 /x "$(windows_path "$engine_x86_msi")"
@@ -283,7 +282,7 @@ expect_no_file "$maker32" "x86 uninstall"
 expect_no_entry "Lumatide Check" "x86 uninstall"
 expect_views "x86 uninstalled" "" ""
 
-end_server
+wineserver -w
 if ((failures)); then
   echo "packaging end to end: $failures failure(s); the prefix is kept for a look"
   exit 1

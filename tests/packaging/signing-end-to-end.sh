@@ -130,12 +130,11 @@ done
 
 echo "=== fresh prefix $prefix"
 cmake -P "$root/cmake/BCWine.cmake" -- prefix "$prefix" FRESH DESKTOP || exit 1
-keep_server
 msi "install the signed plug-in" 0 /i "$(windows_path "$plugin_msi")"
 msi "install the signed sample engine" 0 /i "$(windows_path "$engine_msi")"
 cmp "$signed_module" "$installed_module" || fail "the installed module is not the signed one"
 run "regsvr32 the signed module" 0 wine regsvr32 /s "$installed_module_windows"
-flush_registry
+wineserver -w
 run "installed visualizations" 0 wine "$bin/player-sim.exe" --list
 [[ $output == *Lumatide* ]] || fail "the player does not list Lumatide"
 run "play" 0 wine "$bin/player-sim.exe" --effect Lumatide --seconds 3 --screenshot-every 1 \
@@ -145,7 +144,7 @@ msi "uninstall the signed sample engine" 0 /x "$(windows_path "$engine_msi")"
 msi "uninstall the signed plug-in" 0 /x "$(windows_path "$plugin_msi")"
 [[ ! -e $maker ]] || fail "uninstall left $maker"
 
-end_server
+wineserver -w
 if ((failures)); then
   echo "signing end to end: $failures failure(s); the prefix is kept for a look"
   exit 1

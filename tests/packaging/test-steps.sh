@@ -6,20 +6,6 @@
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winemenubuilder.exe=d"
 
 failures=0
-
-# Debian's wineserver ends with each program, and the next program starts it and Wine's services
-# anew, seconds each time: a script keeps it once its prefix is made. The registry files are
-# written when the server ends: flush_registry ends it (and the programs still around, such as the
-# installer's service) and keeps a new one.
-keep_server() { wineserver -p60 </dev/null >/dev/null 2>&1; }
-end_server() {
-  wineserver -k
-  wineserver -w
-}
-flush_registry() {
-  end_server
-  keep_server
-}
 fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))
