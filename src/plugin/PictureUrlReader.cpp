@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "plugin/ComBoundary.h"
 #include "runtime/ModuleLock.h"
 
 namespace {
@@ -14,19 +15,6 @@ constexpr ULONG kChunkBytes = 64 * 1024;
 // Readers alive on this thread, so the deadline timer, which carries no
 // context, finds its own. The player's thread is the only one that uses them.
 PictureUrlReader* gFirstReader = nullptr;
-
-// The bind's callbacks are a boundary where the system calls in: no C++
-// exception may leave them.
-template <class Body>
-HRESULT Guarded(Body body) {
-  try {
-    return body();
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  } catch (...) {
-    return E_UNEXPECTED;
-  }
-}
 
 void CALLBACK DeadlineTimerProc(HWND, UINT, UINT_PTR timerId, DWORD) {
   try {
@@ -73,7 +61,7 @@ class PictureBindCallback final : public IBindStatusCallback {
   }
   HRESULT STDMETHODCALLTYPE OnStopBinding(HRESULT result, LPCWSTR) override {
     mBinding.Reset();
-    return Guarded([&] {
+    return GuardedCall([&] {
       if (PictureUrlReader* reader = std::exchange(mReader, nullptr)) reader->OnStopped(result);
       return S_OK;
     });
@@ -90,7 +78,7 @@ class PictureBindCallback final : public IBindStatusCallback {
   HRESULT STDMETHODCALLTYPE OnDataAvailable(DWORD, DWORD, FORMATETC*, STGMEDIUM* medium) override {
     if (!mReader) return E_ABORT;
     if (!medium || medium->tymed != TYMED_ISTREAM || !medium->pstm) return S_OK;
-    return Guarded([&] { return mReader->OnData(medium->pstm); });
+    return GuardedCall([&] { return mReader->OnData(medium->pstm); });
   }
   HRESULT STDMETHODCALLTYPE OnObjectAvailable(REFIID, IUnknown*) override { return S_OK; }
 
