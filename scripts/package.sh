@@ -90,18 +90,17 @@ if ((modules)); then
   done
 fi
 
-# Each file goes in whole: a copy beside its place, then a rename.
+# publish FILE FOLDER: the file goes in whole, a copy beside its place, then a rename.
+publish() {
+  local name
+  name=$(basename "$1")
+  cp -f "$1" "$2/.$name.part"
+  mv -f "$2/.$name.part" "$2/$name"
+  echo "$2/$name"
+}
 mkdir -p "$out"
-for file in "${built[@]}"; do
-  cp -f "$file" "$out/.$(basename "$file").part"
-  mv -f "$out/.$(basename "$file").part" "$out/$(basename "$file")"
-  echo "$out/$(basename "$file")"
-done
+for file in "${built[@]}"; do publish "$file" "$out"; done
 if ((${#symbols[@]})); then
   mkdir -p "$out/symbols"
-  for file in "${symbols[@]}"; do
-    cp -f "$file" "$out/symbols/.$(basename "$file").part"
-    mv -f "$out/symbols/.$(basename "$file").part" "$out/symbols/$(basename "$file")"
-    echo "$out/symbols/$(basename "$file")"
-  done
+  for file in "${symbols[@]}"; do publish "$file" "$out/symbols"; done
 fi
