@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "files/XTextReader.h"
 #include "host/EngineModule.h"
+#include "runtime/ModuleLock.h"
 #include "runtime/Trace.h"
 #include "text/XStringList.h"
 
@@ -20,19 +22,6 @@ bool SameRect(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-// The reply the pacing thread waits for. Replies come back on the thread that
-// sent, so each thread keeps its own; the ticket tells a late reply to an
-// earlier message from the one awaited.
-struct PacingReplySlot {
-  HWND window;
-  ULONG_PTR ticket;
-  bool answered;
-  LRESULT result;
-};
-thread_local PacingReplySlot tPacingReply{};
-std::atomic<ULONG_PTR> gPacingTickets{0};
-std::atomic<int32_t> gRunningPacingThreads{0};
-
 constexpr uint32_t kHostTraceChannel = 1;
 
 }  // namespace
@@ -40,6 +29,12 @@ constexpr uint32_t kHostTraceChannel = 1;
 EngineHost::~EngineHost() {
   StopEngine();
   KillPacingTimer();
+  LetEndingPacingGo();
+}
+
+int32_t EngineHost::Release() {
+  if (GetRefCount() == 1) StopPacing();
+  return BCSharedObject::Release();
 }
 
 void EngineHost::OnFinalRelease(int32_t) {
@@ -53,7 +48,12 @@ int32_t EngineHost::SetEngineModule(EngineModule* module) {
   SetEngineTable(nullptr);
   if (mModule) {
     mModule->RemoveHost(this);
+    // Freeing the engine here would wait for the loader lock that a pacing
+    // thread still in its start may hold.
+    if (mEndingPacing && !mEndingPacing->WaitUntilStarted(PacingThread::kStartWaitMs))
+      mEndingPacing->KeepUntilLetGo(std::move(mModule));
     mModule.Reset();
+    LetEndingPacingGo(true);
   }
   mModule = std::move(incoming);
   if (!module) return kOk;
@@ -88,12 +88,18 @@ void EngineHost::StartEngine() {
   StopEngine();
   mPeriod.store(1, std::memory_order_relaxed);
   int32_t instanceId = 0;
-  mState = mTable->Create()(&instanceId, 0, &EngineHost::HostCallback, this, mHostParameters.mText);
+  {
+    const EngineCall call(this);
+    mState = mTable->Create()(&instanceId, 0, &EngineHost::HostCallback, this, mHostParameters.mText);
+  }
   mInstanceId.store(instanceId, std::memory_order_release);
 }
 
 void EngineHost::StopEngine() {
   if (mStopping) return;
+  // An engine's Destroy that runs a message loop lets the player unload idle
+  // modules: this one is in use until the stop is over.
+  const ModuleLockHold inUse;
   // The engine's Destroy may run a message whose handler drops the last
   // reference to this host: it goes only once the stop is over.
   BCSharedRef<EngineHost> keepAlive;
@@ -101,17 +107,10 @@ void EngineHost::StopEngine() {
   mStopping = true;
 
   // The pacing thread only ever waits for the stop, a wake or a reply it no
-  // longer needs, so it ends at once and this thread need serve no message:
-  // a pacing message still queued finds the instance gone.
-  mPacingStopRequested.store(true);
-  if (mPacingStop) SetEvent(mPacingStop.Get());
-  if (mPacingThread) {
-    const UniqueKernelHandle thread = std::move(mPacingThread);
-    if (WaitForSingleObject(thread.Get(), kStopWaitMs) != WAIT_OBJECT_0) {
-      TracePrintf(kTraceNewline | kHostTraceChannel, "EngineHost (0x%X): pacing thread 0x%X left running",
-                  unsigned(uintptr_t(this)), unsigned(GetThreadId(thread.Get())));
-    }
-  }
+  // longer needs, so it leaves its loop at once and this thread need serve
+  // no message. Its exit is not awaited: other libraries' thread detach
+  // runs there and may need this very thread.
+  StopPacing();
 
   const int32_t instanceId = GetInstanceId();
   if (instanceId != 0) {
@@ -120,10 +119,29 @@ void EngineHost::StopEngine() {
     // Gone before Destroy begins: an engine that serves messages inside it
     // gets no Step or message for the instance it is destroying.
     mInstanceId.store(0, std::memory_order_release);
-    table->Destroy()(instanceId);
+    {
+      const EngineCall call(this);
+      table->Destroy()(instanceId);
+    }
     mState = kErrNotStarted;
   }
   mStopping = false;
+}
+
+void EngineHost::StopPacing() {
+  BCSharedRef<PacingThread> pacing = std::move(mPacing);
+  if (!pacing) return;
+  if (pacing->Stop(kStopWaitMs)) {
+    LetEndingPacingGo();
+    mEndingPacing = std::move(pacing);
+    return;
+  }
+  // It may read this host at any moment, so the host never goes. The thread
+  // holds its own stop state, module lock and module reference.
+  TracePrintf(kTraceNewline | kHostTraceChannel,
+              "EngineHost (0x%X): pacing thread 0x%X still in its loop after %d ms; the host is kept",
+              unsigned(uintptr_t(this)), unsigned(pacing->GetThreadId()), int(kStopWaitMs));
+  if (GetRefCount() > 0) Retain();
 }
 
 int32_t EngineHost::OnFullScreenRequest(bool) {
@@ -148,7 +166,7 @@ void EngineHost::OnFullScreenEnded(bool) {}
 
 void EngineHost::Idle() {
   const int32_t instanceId = GetInstanceId();
-  if (instanceId == 0) return;
+  if (instanceId == 0 || mStopping || mEngineCalls > 0) return;
   const HWND window = GetWindow();
   RECT client;
   if (mTrackClientRect && GetClientRect(window, &client) && !SameRect(client, mLastClientRect)) {
@@ -162,7 +180,11 @@ void EngineHost::Idle() {
   // The attach may have stopped the engine (a specialisation may restart it).
   const int32_t current = GetInstanceId();
   if (current == 0) return;
-  const int32_t step = mTable->Step()(current, 0, 0);
+  int32_t step;
+  {
+    const EngineCall call(this);
+    step = mTable->Step()(current, 0, 0);
+  }
   mPeriod.store(ClampToInt32(int64_t(mPeriodBias) + step), std::memory_order_relaxed);
 }
 
@@ -211,6 +233,7 @@ int32_t EngineHost::AttachKind8(void* target, uint32_t options, int64_t extra) {
 }
 
 int32_t EngineHost::SetEngineTarget(void* target, uint32_t kind, uint32_t options, int64_t extra) {
+  const EngineCall call(this);
   return mTable->SetTarget()(GetInstanceId(), target, extra, mAttachOptionBits | kind | options);
 }
 
@@ -252,16 +275,8 @@ void EngineHost::SetPacingActive(bool on) {
   mArmedPeriod = period;
 
   if (mUsePacingThread) {
-    if (!on) return;  // the thread ends by itself once the instance is gone
-    if (mPacingThread && WaitForSingleObject(mPacingThread.Get(), 0) == WAIT_TIMEOUT) return;
-    // Without its events the thread could only poll; the engine then stays still.
-    if (!mPacingWake || !mPacingStop) return;
-    mPacingStopRequested.store(false);
-    ResetEvent(mPacingStop.Get());
-    // Counted from here, so that a thread not yet scheduled counts too.
-    gRunningPacingThreads.fetch_add(1);
-    mPacingThread.Reset(CreateThread(nullptr, 0, &EngineHost::PacingThread, this, 0, nullptr));
-    if (!mPacingThread) gRunningPacingThreads.fetch_sub(1);
+    // Off: the thread leaves its loop by itself once the instance is gone.
+    if (on) StartPacingThread();
     return;
   }
   if (on) {
@@ -269,6 +284,28 @@ void EngineHost::SetPacingActive(bool on) {
   } else {
     KillPacingTimer();
   }
+}
+
+void EngineHost::LetEndingPacingGo(bool waitForLock) {
+  if (!mEndingPacing) return;
+  mEndingPacing->LetGo();
+  // A thread not yet begun ends whenever its start is over; waiting for it
+  // could wait for this very thread.
+  if (waitForLock && mEndingPacing->WaitUntilStarted(0) && !mEndingPacing->WaitUntilDone(kStopWaitMs)) {
+    TracePrintf(kTraceNewline | kHostTraceChannel, "EngineHost (0x%X): pacing thread 0x%X still ending",
+                unsigned(uintptr_t(this)), unsigned(mEndingPacing->GetThreadId()));
+  }
+  mEndingPacing.Reset();
+}
+
+void EngineHost::StartPacingThread() {
+  if (mPacing && !mPacing->HasLeftLoop()) return;
+  // A thread that left its loop by itself is let go; the new one gets a stop
+  // state of its own.
+  StopPacing();
+  LetEndingPacingGo();
+  auto pacing = BCSharedRef<PacingThread>::Adopt(new (std::nothrow) PacingThread(this));
+  if (pacing && pacing->Start()) mPacing = std::move(pacing);
 }
 
 void EngineHost::ArmPacingTimer(HWND window, int32_t period) {
@@ -303,130 +340,42 @@ void EngineHost::SetAudioFresh(bool fresh) {
 }
 
 void EngineHost::WakePacingThread() {
-  // Pairs with the fence in PacingWait: either the thread sees the new state
-  // or this sees the thread asleep. Only a window it may step is worth
-  // waking it for.
-  std::atomic_thread_fence(std::memory_order_seq_cst);
-  if (mPacingSleeps.load(std::memory_order_relaxed) && GetPacedWindow()) SetEvent(mPacingWake.Get());
+  // Only a window it may step is worth waking it for.
+  if (mPacing && GetPacedWindow()) mPacing->Wake();
 }
 
+// Called by the system from the window's message loop: nothing may leave.
 void CALLBACK EngineHost::PacingTimer(HWND, UINT, UINT_PTR id, DWORD) {
   EngineHost* host = reinterpret_cast<EngineHost*>(id);
-  host->Idle();
-  host->SetPacingActive(true);
-}
-
-DWORD WINAPI EngineHost::PacingThread(void* context) {
-  EngineHost* host = static_cast<EngineHost*>(context);
-  // The replies to the pacing message come through this thread's queue.
-  MSG message;
-  PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
-  while (host->IsEngineRunning() && !host->mPacingStopRequested.load()) {
-    host->PacingWait(host->NextPacingSleep());
+  try {
+    host->Idle();
+    host->SetPacingActive(true);
+  } catch (...) {
+    TracePrintf(kTraceNewline | kHostTraceChannel, "EngineHost (0x%X): pacing timer ended by an exception",
+                unsigned(uintptr_t(host)));
   }
-  gRunningPacingThreads.fetch_sub(1);
-  return 1;
 }
 
-int32_t EngineHost::RunningPacingThreads() {
-  return gRunningPacingThreads.load();
-}
-
-int32_t EngineHost::NextPacingSleep() {
+int32_t EngineHost::NextPacingSleep(PacingThread& pacing) {
   if (!IsAudioFresh()) return kUntilWoken;
   const HWND window = GetPacedWindow();
   if (!window) return kUntilWoken;
   int64_t period = 0;
-  switch (SendPacingMessage(window, &period)) {
-    case PacingReply::kAnswered:
+  switch (pacing.SendPacingMessage(window, &period)) {
+    case PacingThread::Reply::kAnswered:
       return int32_t(std::clamp<int64_t>(period + kPeriodExtraMs, 1, std::numeric_limits<int32_t>::max()));
-    case PacingReply::kWindowGone:
+    case PacingThread::Reply::kWindowGone:
       // Until an attach brings a window: no polling of a window that is gone.
       mDeadWindow.store(window, std::memory_order_release);
       return kUntilWoken;
-    case PacingReply::kNone:
+    case PacingThread::Reply::kNone:
       break;
   }
   return 1;
 }
 
-// A blocking send could not be given up: the stopping window thread would
-// have to serve it. This one waits for the reply in a way the stop ends.
-EngineHost::PacingReply EngineHost::SendPacingMessage(HWND window, int64_t* period) {
-  PacingReplySlot& reply = tPacingReply;
-  const bool awaiting = reply.ticket != 0 && !reply.answered && reply.window == window;
-  if (!awaiting) {
-    reply = PacingReplySlot{window, gPacingTickets.fetch_add(1) + 1, false, 0};
-    if (!SendMessageCallbackA(window, WM_MBUTTONDBLCLK, 0, kPacingMessageParam, &EngineHost::PacingReplied,
-                              reply.ticket)) {
-      reply.ticket = 0;
-      return IsWindow(window) ? PacingReply::kNone : PacingReply::kWindowGone;
-    }
-  }
-  // A window of this thread answered inside the send; another thread's reply
-  // arrives like a sent message and is taken by the peek.
-  const ULONGLONG end = GetTickCount64() + kPacingTimeoutMs;
-  for (;;) {
-    MSG message;
-    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    if (reply.answered) {
-      reply.ticket = 0;
-      // The window answers the int32 period; on x86 an LRESULT holds just its
-      // 32 bits, so a negative period is read back signed on both processors.
-      *period = int64_t(int32_t(reply.result));
-      return PacingReply::kAnswered;
-    }
-    const ULONGLONG now = GetTickCount64();
-    if (now >= end || mPacingStopRequested.load()) break;
-    const HANDLE stop = mPacingStop.Get();
-    // Any input wakes it: only the peek needs to know how a reply is queued.
-    MsgWaitForMultipleObjectsEx(stop ? 1 : 0, &stop, DWORD(end - now), QS_ALLINPUT, 0);
-  }
-  // Still awaited: the next pass waits on, and sends nothing new.
-  if (mPacingStopRequested.load() || IsWindow(window)) return PacingReply::kNone;
-  reply.ticket = 0;
-  return PacingReply::kWindowGone;
-}
-
-void CALLBACK EngineHost::PacingReplied(HWND, UINT, ULONG_PTR ticket, LRESULT result) {
-  PacingReplySlot& reply = tPacingReply;
-  if (ticket != reply.ticket) return;
-  reply.answered = true;
-  reply.result = result;
-}
-
-void EngineHost::TimedPacingWait(int32_t ms) {
-  LARGE_INTEGER frequency, start, end;
-  QueryPerformanceFrequency(&frequency);
-  const int32_t owed = int32_t(std::min<int64_t>(mPacingLateMicros / 1000, ms - 1));
-  const int32_t wait = ms - owed;
-  QueryPerformanceCounter(&start);
-  WaitForSingleObject(mPacingStop.Get(), DWORD(wait));
-  mPacingWakeUps.fetch_add(1, std::memory_order_relaxed);
-  QueryPerformanceCounter(&end);
-  const int64_t slept = int64_t(double(end.QuadPart - start.QuadPart) * 1e6 / double(frequency.QuadPart));
-  // A long stall is not made up in a burst of steps: at most one period.
-  mPacingLateMicros =
-      std::clamp<int64_t>(mPacingLateMicros + slept - int64_t(ms) * 1000, 0, int64_t(ms) * 1000);
-}
-
-void EngineHost::PacingWait(int32_t ms) {
-  if (ms != kUntilWoken) {
-    TimedPacingWait(std::max(ms, 1));
-    return;
-  }
-  mPacingSleeps.store(true, std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_seq_cst);
-  if (!IsAudioFresh() || !GetPacedWindow()) {
-    const HANDLE events[] = {mPacingStop.Get(), mPacingWake.Get()};
-    WaitForMultipleObjects(2, events, FALSE, INFINITE);
-    mPacingWakeUps.fetch_add(1, std::memory_order_relaxed);
-  }
-  mPacingSleeps.store(false, std::memory_order_relaxed);
-}
-
 DWORD EngineHost::GetPacingThreadId() const {
-  return mPacingThread ? GetThreadId(mPacingThread.Get()) : 0;
+  return mPacing ? mPacing->GetThreadId() : 0;
 }
 
 void EngineHost::Shutdown() {
@@ -489,13 +438,21 @@ int32_t EngineHost::HandleEngineMessage(int64_t code, void* data, int64_t size) 
   }
 }
 
+// The engine calls in here: nothing may leave.
 int32_t EngineHost::HostCallback(void* context, int64_t code, void* data, int64_t size) {
   if (!context) return kErrNotHandled;
-  return static_cast<EngineHost*>(context)->HandleEngineMessage(code, data, size);
+  try {
+    return static_cast<EngineHost*>(context)->HandleEngineMessage(code, data, size);
+  } catch (const std::bad_alloc&) {
+    return kErrOutOfMemory;
+  } catch (...) {
+    return kErrSystem;
+  }
 }
 
 int64_t EngineHost::SendToEngine(uint32_t code, void* data, int64_t size) {
   if (!mTable) return 0;
+  const EngineCall call(this);
   return mTable->Send()(GetInstanceId(), code, data, size);
 }
 

@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "host/EngineModule.h"
+#include "host/PacingThread.h"
 #include "host/VisualAPI.h"
-#include "platform/Win32Resources.h"
 #include "runtime/BCSharedObject.h"
 #include "runtime/BCSharedRef.h"
 #include "runtime/ResultCodes.h"
@@ -27,8 +27,8 @@ class EngineHost : public BCSharedObject {
  public:
   // lParam of the blocking message that the pacing thread sends the window.
   static constexpr LPARAM kPacingMessageParam = 0xDEADBEEF;
-  // The pacing thread ends as soon as it is told to; a thread that has not
-  // ended after this long is left running and traced.
+  // The pacing thread leaves its loop as soon as it is told to; a thread
+  // still in it after this long keeps the host for good, traced.
   static constexpr int32_t kStopWaitMs = 8000;
   // Sleeps of the pacing thread besides the engine's own period.
   static constexpr int32_t kPeriodExtraMs = 6;
@@ -46,17 +46,19 @@ class EngineHost : public BCSharedObject {
   virtual void SetHostParameters(const char* text);
   // Loads the engine on first use and creates an instance when none exists.
   virtual void StartEngine();
-  // Ends the pacing thread, then detaches and destroys the instance. Runs no
-  // message itself; while the engine's Destroy runs whatever messages it
-  // serves, nothing starts again: StartEngine, an attach and pacing are
-  // refused until the stop is over. A stop requested during a stop is the
-  // same stop.
+  // Waits for the pacing thread to leave its loop (not for its exit), then
+  // detaches and destroys the instance. Runs no message itself; while the
+  // engine's calls run whatever messages they serve, nothing starts or paces:
+  // StartEngine, an attach and pacing are refused until the stop is over. A
+  // stop requested during a stop is the same stop.
   virtual void StopEngine();
   // Engine requests; the defaults answer kErrNotHandled.
   virtual int32_t OnFullScreenRequest(bool wanted);
   virtual int32_t OnGetArt(void* data);
   virtual int32_t OnReleaseArt(void* data);
-  // One engine step; re-attaches first when the window changed.
+  // One engine step; re-attaches first when the window changed. Nothing
+  // during a stop, without an instance, or inside another engine call (an
+  // engine that serves sent messages there).
   virtual void Idle();
   // window null detaches (and turns pacing off). kErrNoInstance without an
   // instance or, for a window, during a stop; otherwise SetTarget's result.
@@ -127,46 +129,66 @@ class EngineHost : public BCSharedObject {
   // How often this host's pacing threads came back from a wait, and how many
   // pacing threads of the process run: what an idle or stopping host costs.
   uint64_t GetPacingWakeUps() const { return mPacingWakeUps.load(std::memory_order_relaxed); }
-  static int32_t RunningPacingThreads();
+  static int32_t RunningPacingThreads() { return PacingThread::RunningThreads(); }
+  static int32_t LivePacingThreads() { return PacingThread::LiveThreads(); }
   void Dump() const override;
+  // The last reference first ends pacing: a pacing thread reads the host
+  // until it has left its loop.
+  int32_t Release() override;
 
  protected:
   ~EngineHost() override;
   // Detaches the module and stops the engine, so no instance or pacing
   // thread outlives the host.
   void OnFinalRelease(int32_t reason) override;
-  // One pass of the pacing thread: runs a step through the window's thread
-  // and answers how long to sleep before the next one (at least 1 ms), or
-  // kUntilWoken.
-  int32_t NextPacingSleep();
+  // One pass of a pacing thread: runs a step through the window's thread
+  // (pacing sends the message and awaits its reply) and answers how long
+  // to sleep before the next one (at least 1 ms), or kUntilWoken.
+  int32_t NextPacingSleep(PacingThread& pacing);
 
  private:
-  enum class PacingReply { kAnswered, kNone, kWindowGone };
+  friend class PacingThread;
 
-  static DWORD WINAPI PacingThread(void* host);
-  static void CALLBACK PacingReplied(HWND window, UINT message, ULONG_PTR ticket, LRESULT result);
-  // Sends the pacing message unless one to window still waits for its reply,
-  // then waits for the reply, the stop or the time-out, whichever is first.
-  PacingReply SendPacingMessage(HWND window, int64_t* period);
+  // Counts the engine calls in progress while it lives.
+  class EngineCall {
+   public:
+    explicit EngineCall(EngineHost* host) : mHost(host) { ++mHost->mEngineCalls; }
+    EngineCall(const EngineCall&) = delete;
+    EngineCall& operator=(const EngineCall&) = delete;
+    ~EngineCall() { --mHost->mEngineCalls; }
+
+   private:
+    EngineHost* mHost;
+  };
+
   static void CALLBACK PacingTimer(HWND window, UINT message, UINT_PTR id, DWORD time);
   int32_t SetEngineTarget(void* target, uint32_t kind, uint32_t options, int64_t extra);
-  // Sleeps ms, or until woken for kUntilWoken; a stop request ends either.
-  void PacingWait(int32_t ms);
-  void TimedPacingWait(int32_t ms);
   // Steps go only to a window the engine took at its last attach and that
   // still existed when the pacing thread last sent to it.
   HWND GetPacedWindow() const {
     const HWND paced = mPacedWindow.load(std::memory_order_acquire);
     return paced != mDeadWindow.load(std::memory_order_acquire) ? paced : nullptr;
   }
+  // Fresh audio and a window to step: what a sleeping pacing thread wakes for.
+  bool HasFrameToPace() const { return IsAudioFresh() && GetPacedWindow(); }
   void WakePacingThread();
+  void StartPacingThread();
+  // Drops the pacing thread once it has left its loop; one that stays in it
+  // keeps this host for good.
+  void StopPacing();
+  // The stopped thread may end: the host has dropped the engine module, or a
+  // new thread takes over. With waitForLock, until the thread has given back
+  // its module lock.
+  void LetEndingPacingGo(bool waitForLock = false);
   // After every attach: the timer and the pacing thread follow the window.
   void FollowAttachedWindow();
   void ArmPacingTimer(HWND window, int32_t period);
   void KillPacingTimer();
 
   uint16_t mPendingControlChar = 0;
-  UniqueKernelHandle mPacingThread;
+  BCSharedRef<PacingThread> mPacing;
+  // Stopped, and waiting to be let go.
+  BCSharedRef<PacingThread> mEndingPacing;
   UtilStr mHostParameters;
   EngineState mState = kErrNotStarted;
   std::atomic<int32_t> mInstanceId{0};
@@ -190,22 +212,13 @@ class EngineHost : public BCSharedObject {
   // A paced window that was gone when the pacing thread sent to it; only an
   // attach clears it.
   std::atomic<HWND> mDeadWindow{nullptr};
-  // Window's thread only: a stop is in progress.
+  // Window's thread only: a stop is in progress; engine calls in progress.
   bool mStopping = false;
+  int32_t mEngineCalls = 0;
   void* mKind0Target = nullptr;
   uint8_t mFullScreenParameters[12] = {};
   int64_t mFullScreenParametersSize = 0;
   RECT mLastClientRect = {};
-  // Auto-reset: fresh audio or an attach while the pacing thread sleeps.
-  UniqueKernelHandle mPacingWake{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
-  // Manual-reset: set by StopEngine, cleared when a pacing thread starts.
-  UniqueKernelHandle mPacingStop{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
-  std::atomic<bool> mPacingStopRequested{false};
-  // Only a sleeping thread needs the event: saves a system call per frame.
-  std::atomic<bool> mPacingSleeps{false};
   std::atomic<uint64_t> mPacingWakeUps{0};
-  // How late the pacing thread's timed waits woke, in microseconds, made up
-  // on later waits so the engine steps at its own period. Pacing thread only.
-  int64_t mPacingLateMicros = 0;
   HWND mTimerWindow = nullptr;
 };

@@ -8,11 +8,14 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "HostTestSupport.h"
 #include "host/EngineHost.h"
+#include "host/PacingThread.h"
 #include "platform/Win32Resources.h"
 #include "runtime/FourCC.h"
 #include "runtime/ResultCodes.h"
@@ -20,11 +23,14 @@
 
 namespace {
 
+using host_test::BusyWindowThread;
 using host_test::HostWindow;
 using host_test::LoadedTestEngine;
 using host_test::PumpMessages;
 using host_test::RecordingHost;
 using host_test::Releaser;
+using host_test::WaitForSentMessage;
+using host_test::WaitPumping;
 
 class EngineHostTest : public ::testing::Test {
  protected:
@@ -212,6 +218,41 @@ TEST_F(EngineHostTest, EngineRequestsReachTheirOperations) {
     }
   }
   EXPECT_EQ(EngineHost::HostCallback(nullptr, kCodeGetSamples, payload, 0), kErrNotHandled);
+}
+
+// Throws from a request the engine reaches and from the step the system's
+// timer reaches.
+class ThrowingHost : public RecordingHost {
+ public:
+  int32_t OnGetArt(void*) override { throw std::bad_alloc(); }
+  int32_t OnReleaseArt(void*) override { throw std::runtime_error("refused"); }
+  void Idle() override {
+    ++mIdles;
+    RecordingHost::Idle();
+    throw std::runtime_error("after the step");
+  }
+
+  int mIdles = 0;
+};
+
+TEST_F(EngineHostTest, AnExceptionEndsAtTheCallbackAndTheTimerWithTheirFailureCodes) {
+  auto* host = new ThrowingHost;
+  mHost.reset(host);
+  HostWindow window;
+  window.Route(host);
+  Engine().QueueCallback(kCodeGetArt, "x", 1, 1, 0);
+  Engine().QueueCallback(kCodeReleaseArt, "x", 1, 1, 0);
+  Start();
+  host->AttachWindow(window.Get(), 0, 0);
+  host->SetPacingActive(true);  // the window timer steps
+  PumpMessages(200);
+  EXPECT_GE(host->mIdles, 2) << "the timer did not survive its first exception";
+  const auto callbacks = Calls(kTestEngineCallback);
+  ASSERT_EQ(callbacks.size(), 2u);
+  EXPECT_EQ(callbacks[0].result, kErrOutOfMemory);
+  EXPECT_EQ(callbacks[1].result, kErrSystem);
+  host->StopEngine();
+  window.Route(nullptr);
 }
 
 TEST_F(EngineHostTest, FullScreenParametersTakeAtMostTheGivenSizeAndTwelveBytes) {
@@ -427,42 +468,13 @@ TEST_F(EngineHostTest, PacingSleepFollowsAudioWindowAndPeriod) {
     if (c.refused) Engine().RefuseAttaches(1, 55040);
     if (c.window) mHost->AttachWindow(window.Get(), 0, 0);
     mHost->SetAudioFresh(c.fresh);
-    EXPECT_EQ(mHost->NextPacingSleep(), c.sleep);
+    // The pass runs on the test's thread, with a pacing thread's state.
+    const auto pacing = BCSharedRef<PacingThread>::Adopt(new PacingThread(mHost.get()));
+    EXPECT_EQ(mHost->NextPacingSleep(*pacing.Get()), c.sleep);
     EXPECT_EQ(Calls(kTestEngineStep).size(), c.steps);
     mHost.reset();
   }
 }
-
-// A window whose thread stops answering until released.
-class BusyWindowThread {
- public:
-  BusyWindowThread() {
-    mRelease.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    mReady.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    mThread.Reset(CreateThread(nullptr, 0, &BusyWindowThread::Run, this, 0, nullptr));
-    WaitForSingleObject(mReady.Get(), 5000);
-  }
-  ~BusyWindowThread() {
-    SetEvent(mRelease.Get());
-    WaitForSingleObject(mThread.Get(), 5000);
-  }
-  HWND Window() const { return mWindow; }
-
- private:
-  static DWORD WINAPI Run(void* context) {
-    auto* self = static_cast<BusyWindowThread*>(context);
-    self->mWindow = CreateWindowExA(0, "STATIC", "busy", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    SetEvent(self->mReady.Get());
-    WaitForSingleObject(self->mRelease.Get(), INFINITE);
-    DestroyWindow(self->mWindow);
-    return 0;
-  }
-
-  UniqueKernelHandle mRelease;
-  UniqueKernelHandle mReady;
-  UniqueKernelHandle mThread;
-  HWND mWindow = nullptr;
-};
 
 TEST_F(EngineHostTest, PacingSleepsOneMillisecondWhenTheWindowDoesNotAnswer) {
   BusyWindowThread busy;
@@ -470,7 +482,8 @@ TEST_F(EngineHostTest, PacingSleepsOneMillisecondWhenTheWindowDoesNotAnswer) {
   Start();
   mHost->AttachWindow(busy.Window(), 0, 0);
   mHost->SetAudioFresh(true);
-  EXPECT_EQ(mHost->NextPacingSleep(), 1);
+  const auto pacing = BCSharedRef<PacingThread>::Adopt(new PacingThread(mHost.get()));
+  EXPECT_EQ(mHost->NextPacingSleep(*pacing.Get()), 1);
   EXPECT_TRUE(Calls(kTestEngineStep).empty());
 }
 
@@ -531,6 +544,8 @@ TEST_F(EngineHostTest, StopEngineEndsThePacingThreadEvenWhenTheEngineAskedForDay
   const ULONGLONG start = GetTickCount64();
   mHost->StopEngine();
   const ULONGLONG waited = GetTickCount64() - start;
+  EXPECT_EQ(EngineHost::RunningPacingThreads(), 0);
+  ASSERT_TRUE(WaitPumping(thread.Get(), 2000)) << "the pacing thread did not end";
   DWORD exitCode = 0;
   GetExitCodeThread(thread.Get(), &exitCode);
   EXPECT_EQ(exitCode, 1u) << "0 means the thread had to be terminated";
@@ -611,18 +626,9 @@ TEST_F(EngineHostTest, PacingThreadSleepsWithoutFreshAudioAndWakesForItOrAnAttac
   ASSERT_TRUE(thread);
   host->StopEngine();
   DWORD exitCode = 0;
-  EXPECT_EQ(WaitForSingleObject(thread.Get(), 0), WAIT_OBJECT_0);
+  ASSERT_TRUE(WaitPumping(thread.Get(), 2000)) << "the pacing thread did not end";
   GetExitCodeThread(thread.Get(), &exitCode);
   EXPECT_EQ(exitCode, 1u) << "0 means the sleeping thread had to be terminated";
-}
-
-// True once a message sent by another thread waits in this thread's queue.
-bool WaitForSentMessage() {
-  for (int i = 0; i < 2000; ++i) {
-    if (HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) return true;
-    Sleep(1);
-  }
-  return false;
 }
 
 TEST_F(EngineHostTest, StopRunsNoMessageAndNothingStepsTheInstanceItDestroys) {
@@ -662,17 +668,16 @@ TEST_F(EngineHostTest, StopRunsNoMessageAndNothingStepsTheInstanceItDestroys) {
     host->StopEngine();
     EXPECT_EQ(host->mPacingMessages, c.engineServesMessagesInDestroy ? 1 : 0)
         << "only the engine's Destroy may run the waiting pacing message, never the stop itself";
-    EXPECT_EQ(WaitForSingleObject(thread.Get(), 0), WAIT_OBJECT_0)
-        << "the stop left the pacing thread running";
-    DWORD exitCode = 0;
-    GetExitCodeThread(thread.Get(), &exitCode);
-    EXPECT_EQ(exitCode, 1u) << "the pacing thread did not end by itself";
+    EXPECT_EQ(EngineHost::RunningPacingThreads(), 0) << "the stop left the pacing thread in its loop";
     PumpMessages(50);  // a pacing message still queued runs now
     host->mCountPacing = false;
     EXPECT_EQ(host->mPacingMessages, 1);
     EXPECT_EQ(Calls(kTestEngineDestroy).size(), 1u);
     EXPECT_TRUE(Calls(kTestEngineStep).empty()) << "a Step reached the instance being destroyed";
-    EXPECT_EQ(EngineHost::RunningPacingThreads(), 0);
+    ASSERT_TRUE(WaitPumping(thread.Get(), 2000)) << "the pacing thread did not end";
+    DWORD exitCode = 0;
+    GetExitCodeThread(thread.Get(), &exitCode);
+    EXPECT_EQ(exitCode, 1u) << "the pacing thread did not end by itself";
     window.Route(nullptr);
     mHost.reset();
   }

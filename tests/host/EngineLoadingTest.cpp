@@ -2,7 +2,6 @@
 // table checks, giving the table back before unloading, the current folder,
 // and the engine module's one-time acquisition shared with hosts.
 #include <gtest/gtest.h>
-#include <shlobj.h>
 #include <windows.h>
 
 #include <memory>
@@ -22,9 +21,12 @@
 namespace {
 
 using host_test::CurrentFolder;
+using host_test::InstalledProduct;
 using host_test::RecordingHost;
 using host_test::Releaser;
 using host_test::ScratchFolder;
+using host_test::UniqueProductName;
+using host_test::Wide;
 
 BCFileSpec FileSpec(const std::wstring& path) {
   BCFileSpec fileSpec;
@@ -194,53 +196,6 @@ TEST(EngineLibraryTest, PassesOnTheFailureOfGetBCVisualAPI) {
 // A product installed where the engine loader looks for it:
 // Program Files\Brightcurrent\<name>\Resources\engine.txt naming
 // Engine\TestEngine.dll in the product folder.
-class InstalledProduct {
- public:
-  explicit InstalledProduct(const std::wstring& name) {
-    wchar_t programFiles[MAX_PATH];
-    SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILES, nullptr, 0, programFiles);
-    mMaker = std::wstring(programFiles) + L"\\Brightcurrent";
-    mFolder = mMaker + L"\\" + name;
-  }
-  InstalledProduct(const InstalledProduct&) = delete;
-  InstalledProduct& operator=(const InstalledProduct&) = delete;
-  ~InstalledProduct() {
-    ScratchFolder::RemoveTree(mFolder);
-    RemoveDirectoryW(mMaker.c_str());
-  }
-
-  bool Install() {
-    CreateDirectoryW(mMaker.c_str(), nullptr);
-    CreateDirectoryW(mFolder.c_str(), nullptr);
-    CreateDirectoryW((mFolder + L"\\Resources").c_str(), nullptr);
-    CreateDirectoryW((mFolder + L"\\Engine").c_str(), nullptr);
-    const std::string text =
-        "REVISION = 1\r\nPRODUCT_NAME = \"Test\"\r\nVERSION = 1\r\nLIB = \"Engine\\\\TestEngine.dll\"\r\n";
-    {
-      const UniqueFile file(CreateFileW((mFolder + L"\\Resources\\engine.txt").c_str(), GENERIC_WRITE, 0,
-                                        nullptr, CREATE_ALWAYS, 0, nullptr));
-      if (!file) return false;
-      DWORD written = 0;
-      WriteFile(file.Get(), text.data(), DWORD(text.size()), &written, nullptr);
-    }
-    return CopyFileW((host_test::ProgramFolder() + L"\\TestEngine.dll").c_str(), LibraryPath().c_str(),
-                     FALSE);
-  }
-  std::wstring LibraryPath() const { return mFolder + L"\\Engine\\TestEngine.dll"; }
-  const std::wstring& Folder() const { return mFolder; }
-
- private:
-  std::wstring mMaker;
-  std::wstring mFolder;
-};
-
-std::string UniqueProductName(const char* base) {
-  return std::string(base) + "-" + std::to_string(GetCurrentProcessId());
-}
-
-std::wstring Wide(const std::string& text) {
-  return std::wstring(text.begin(), text.end());
-}
 
 using ModulePtr = std::unique_ptr<EngineModule, Releaser<EngineModule>>;
 using HostPtr = std::unique_ptr<RecordingHost, Releaser<RecordingHost>>;

@@ -1,9 +1,11 @@
 // Shared pieces of the host tests: the test engine loaded from the test's
-// own folder, a host that records its requests, a real window routed to the
-// host, message pumping and scratch folders.
+// own folder, a host that records its requests, real windows (one routed to
+// the host, one on a thread that does not answer), message pumping and
+// scratch folders.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <shlobj.h>
 #include <windows.h>
 
 #include <atomic>
@@ -189,6 +191,56 @@ class HostWindow {
   UniqueWindow mWindow;
 };
 
+// A product folder under Program Files, as the installer makes it, whose
+// engine.txt names a copy of the test engine; removed with its files.
+class InstalledProduct {
+ public:
+  explicit InstalledProduct(const std::wstring& name) {
+    wchar_t programFiles[MAX_PATH];
+    SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILES, nullptr, 0, programFiles);
+    mMaker = std::wstring(programFiles) + L"\\Brightcurrent";
+    mFolder = mMaker + L"\\" + name;
+  }
+  InstalledProduct(const InstalledProduct&) = delete;
+  InstalledProduct& operator=(const InstalledProduct&) = delete;
+  ~InstalledProduct() {
+    ScratchFolder::RemoveTree(mFolder);
+    RemoveDirectoryW(mMaker.c_str());
+  }
+
+  bool Install() {
+    CreateDirectoryW(mMaker.c_str(), nullptr);
+    CreateDirectoryW(mFolder.c_str(), nullptr);
+    CreateDirectoryW((mFolder + L"\\Resources").c_str(), nullptr);
+    CreateDirectoryW((mFolder + L"\\Engine").c_str(), nullptr);
+    const std::string text =
+        "REVISION = 1\r\nPRODUCT_NAME = \"Test\"\r\nVERSION = 1\r\nLIB = \"Engine\\\\TestEngine.dll\"\r\n";
+    {
+      const UniqueFile file(CreateFileW((mFolder + L"\\Resources\\engine.txt").c_str(), GENERIC_WRITE, 0,
+                                        nullptr, CREATE_ALWAYS, 0, nullptr));
+      if (!file) return false;
+      DWORD written = 0;
+      WriteFile(file.Get(), text.data(), DWORD(text.size()), &written, nullptr);
+    }
+    return CopyFileW((ProgramFolder() + L"\\TestEngine.dll").c_str(), LibraryPath().c_str(), FALSE);
+  }
+  std::wstring LibraryPath() const { return mFolder + L"\\Engine\\TestEngine.dll"; }
+  const std::wstring& Folder() const { return mFolder; }
+
+ private:
+  std::wstring mMaker;
+  std::wstring mFolder;
+};
+
+inline std::string UniqueProductName(const char* base) {
+  return std::string(base) + "-" + std::to_string(GetCurrentProcessId());
+}
+
+// ASCII text only.
+inline std::wstring Wide(const std::string& text) {
+  return std::wstring(text.begin(), text.end());
+}
+
 // Dispatches the thread's messages for about ms milliseconds.
 inline void PumpMessages(DWORD ms) {
   const ULONGLONG end = GetTickCount64() + ms;
@@ -203,5 +255,65 @@ inline void PumpMessages(DWORD ms) {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(end - now), QS_ALLINPUT);
   }
 }
+
+// True once a message sent by another thread waits in this thread's queue.
+inline bool WaitForSentMessage() {
+  for (int i = 0; i < 2000; ++i) {
+    if (HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) return true;
+    Sleep(1);
+  }
+  return false;
+}
+
+// Waits up to ms for object while dispatching the thread's messages, as the
+// player's thread does once a stop has returned: a thread's exit may need
+// this thread (another library's thread detach). True when it was signalled.
+inline bool WaitPumping(HANDLE object, DWORD ms) {
+  const ULONGLONG end = GetTickCount64() + ms;
+  for (;;) {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+    const ULONGLONG now = GetTickCount64();
+    if (now >= end) return WaitForSingleObject(object, 0) == WAIT_OBJECT_0;
+    if (MsgWaitForMultipleObjects(1, &object, FALSE, DWORD(end - now), QS_ALLINPUT) == WAIT_OBJECT_0)
+      return true;
+  }
+}
+
+// A window whose thread stops answering until released.
+class BusyWindowThread {
+ public:
+  BusyWindowThread() {
+    mRelease.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    mReady.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    mThread.Reset(CreateThread(nullptr, 0, &BusyWindowThread::Run, this, 0, nullptr));
+    WaitForSingleObject(mReady.Get(), 5000);
+  }
+  BusyWindowThread(const BusyWindowThread&) = delete;
+  BusyWindowThread& operator=(const BusyWindowThread&) = delete;
+  ~BusyWindowThread() {
+    SetEvent(mRelease.Get());
+    WaitForSingleObject(mThread.Get(), 5000);
+  }
+  HWND Window() const { return mWindow; }
+
+ private:
+  static DWORD WINAPI Run(void* context) {
+    auto* self = static_cast<BusyWindowThread*>(context);
+    self->mWindow = CreateWindowExA(0, "STATIC", "busy", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    SetEvent(self->mReady.Get());
+    WaitForSingleObject(self->mRelease.Get(), INFINITE);
+    DestroyWindow(self->mWindow);
+    return 0;
+  }
+
+  UniqueKernelHandle mRelease;
+  UniqueKernelHandle mReady;
+  UniqueKernelHandle mThread;
+  HWND mWindow = nullptr;
+};
 
 }  // namespace host_test

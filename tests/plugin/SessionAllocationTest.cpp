@@ -148,10 +148,16 @@ class SessionAllocationTest : public ::testing::Test {
     PumpMessages();
   }
 
-  // Nothing of a session outlives it; pacing threads may take a moment to end.
+  // A stopped pacing thread ends after the stop, and may take a moment to give
+  // back its own object: counts of live memory wait for it.
+  static void WaitForPacingThreadsToEnd() {
+    for (int wait = 0; wait < 200 && EngineHost::LivePacingThreads() != 0; ++wait) Sleep(10);
+  }
+
+  // Nothing of a session outlives it.
   static void ExpectNothingLeft(int64_t failAt) {
-    for (int wait = 0; wait < 200 && EngineHost::RunningPacingThreads() != 0; ++wait) Sleep(10);
-    EXPECT_EQ(EngineHost::RunningPacingThreads(), 0) << "failing allocation " << failAt;
+    WaitForPacingThreadsToEnd();
+    EXPECT_EQ(EngineHost::LivePacingThreads(), 0) << "failing allocation " << failAt;
     EXPECT_EQ(PlayerHost::Shared(), nullptr) << "failing allocation " << failAt;
     EXPECT_EQ(PluginModule::LockCount(), 0) << "failing allocation " << failAt;
   }
@@ -203,6 +209,7 @@ TEST_F(SessionAllocationTest, EveryFailingAllocationOfASessionGetsADocumentedAns
   }
   int64_t allocations = 0;
   {
+    WaitForPacingThreadsToEnd();
     const int64_t before = LiveAllocations();
     SessionAnswers answers;
     {
@@ -220,6 +227,7 @@ TEST_F(SessionAllocationTest, EveryFailingAllocationOfASessionGetsADocumentedAns
     int64_t points = 0;
     for (int64_t failAt = 1;; ++failAt) {
       mEngine.Reset();
+      WaitForPacingThreadsToEnd();
       const int64_t before = LiveAllocations();
       SessionAnswers answers;
       bool failed = false;

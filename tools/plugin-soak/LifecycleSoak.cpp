@@ -22,6 +22,7 @@ constexpr LPARAM kPacingParam = 0xDEADBEEF;
 constexpr int kRenderCalls = 3;
 // First-use costs (COM, the type library, heap growth) settle within these.
 constexpr int kWarmUpCycles = 100;
+constexpr DWORD kSettleMs = 3000;
 
 bool RouteToPane(void* context, HWND pane, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   auto* effects = *static_cast<IWMPEffects2**>(context);
@@ -72,6 +73,7 @@ LifecycleResult LifecycleSoak::Run(int cycles, int seconds) {
   int cycle = 0;
   for (; cycle < cycles || GetTickCount64() < end; ++cycle) {
     if (cycle == warmUp) {
+      ProcessCounters::WaitForThreadsToSettle(kSettleMs);
       baseHandles = ProcessCounters::HandleCount();
       basePrivate = ProcessCounters::PrivateBytes();
       baseHeap = ProcessCounters::HeapBytesInUse();
@@ -117,6 +119,7 @@ LifecycleResult LifecycleSoak::Run(int cycles, int seconds) {
     engine.ClearCalls();
   }
   result.cycles = cycle;
+  ProcessCounters::WaitForThreadsToSettle(kSettleMs);
   result.handleGrowth = static_cast<long long>(ProcessCounters::HandleCount()) - baseHandles;
   result.privateGrowth =
       static_cast<long long>(ProcessCounters::PrivateBytes()) - static_cast<long long>(basePrivate);

@@ -1,6 +1,7 @@
 #include "ProcessCounters.h"
 
 #include <psapi.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <vector>
@@ -44,6 +45,32 @@ uint64_t HeapBytesInUse() {
     HeapUnlock(heap);
   }
   return total;
+}
+
+DWORD ThreadCount() {
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return 0;
+  DWORD count = 0;
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+  }
+  CloseHandle(snapshot);
+  return count;
+}
+
+void WaitForThreadsToSettle(DWORD maxMs) {
+  constexpr DWORD kStepMs = 20;
+  constexpr int kSteadySteps = 10;
+  DWORD last = ThreadCount();
+  int steady = 0;
+  for (DWORD waited = 0; waited < maxMs && steady < kSteadySteps; waited += kStepMs) {
+    Sleep(kStepMs);
+    const DWORD now = ThreadCount();
+    steady = now == last ? steady + 1 : 0;
+    last = now;
+  }
 }
 
 }  // namespace ProcessCounters

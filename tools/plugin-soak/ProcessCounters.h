@@ -20,4 +20,12 @@ uint64_t PrivateBytes();
 // only by whole pages.
 uint64_t HeapBytesInUse();
 
+// Threads of this process, from a system snapshot.
+DWORD ThreadCount();
+
+// Waits, up to maxMs, until the thread count has held for a while: threads
+// that ended their work (a stopped pacing thread) may still be exiting, and
+// each holds its stack and handles until it has.
+void WaitForThreadsToSettle(DWORD maxMs);
+
 }  // namespace ProcessCounters

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -74,13 +75,16 @@ struct EngineState {
   int32_t attachesToRefuse = 0;
   int32_t refusedAttachResult = 0;
   int32_t stepPeriod = 10;
-  bool serveSentMessagesInDestroy = false;
+  int32_t serveSentMessagesIn = 0;  // kTestEngineServeIn... bits
   std::map<uint32_t, int64_t> sendAnswers;
   std::map<uint32_t, std::deque<int64_t>> queuedSendAnswers;
   int32_t windowRect[4] = {};
   std::map<uint32_t, TextAnswer> textAnswers;
   std::vector<QueuedCallback> callbacks;
   std::map<int32_t, Instance> instances;
+  // Calls in progress per instance, and calls that began inside another.
+  std::map<int32_t, int32_t> callsInProgress;
+  int32_t nestedCalls = 0;
 
   float waveform[kTestEngineSampleBufferSize] = {};
   float spectrum[kTestEngineSampleBufferSize] = {};
@@ -97,7 +101,7 @@ struct EngineState {
     attachesToRefuse = 0;
     refusedAttachResult = 0;
     stepPeriod = 10;
-    serveSentMessagesInDestroy = false;
+    serveSentMessagesIn = 0;
     sendAnswers.clear();
     queuedSendAnswers.clear();
     std::memset(windowRect, 0, sizeof(windowRect));
@@ -105,6 +109,7 @@ struct EngineState {
     callbacks.clear();
     waveformCount = 0;
     spectrumCount = 0;
+    nestedCalls = 0;
   }
 };
 
@@ -112,6 +117,102 @@ EngineState& State() {
   static EngineState state;
   return state;
 }
+
+// One call for an instance while it lives. An engine is not re-entrant: a
+// call that begins while another for the same instance runs is counted.
+class InstanceCall {
+ public:
+  explicit InstanceCall(int32_t instanceId) : mInstanceId(instanceId) {
+    std::lock_guard<std::mutex> guard(State().lock);
+    if (State().callsInProgress[mInstanceId]++ > 0) ++State().nestedCalls;
+  }
+  InstanceCall(const InstanceCall&) = delete;
+  InstanceCall& operator=(const InstanceCall&) = delete;
+  ~InstanceCall() {
+    std::lock_guard<std::mutex> guard(State().lock);
+    if (--State().callsInProgress[mInstanceId] == 0) State().callsInProgress.erase(mInstanceId);
+  }
+
+ private:
+  int32_t mInstanceId;
+};
+
+bool ServesSentMessagesIn(int32_t call) {
+  std::lock_guard<std::mutex> guard(State().lock);
+  return (State().serveSentMessagesIn & call) != 0;
+}
+
+// The window of the last attach: a driver or engine keeps it after a detach.
+std::atomic<HWND> gLastWindow{nullptr};
+
+// A thread of the engine that sends the window a message whenever a thread
+// event in DllMain asks it to, and DllMain waits for the send: an engine or a
+// driver that needs the window's thread in its thread attach or detach,
+// under the loader lock. Started outside DllMain, as such a thread would be.
+class WindowMessenger {
+ public:
+  void SetEvents(int32_t events) {
+    if (events != 0) Start();
+    mEvents.store(events);
+    if (events == 0) Finish();
+  }
+
+  void OnThreadEvent(int32_t event) {
+    if (!(mEvents.load() & event)) return;
+    const DWORD self = GetCurrentThreadId();
+    const HWND window = gLastWindow.load();
+    if (!window || self == mThreadId.load() || GetWindowThreadProcessId(window, nullptr) == self) return;
+    ResetEvent(mDone);
+    SetEvent(mRequest);
+    // Bounded only so a test shows a stall instead of hanging for good.
+    WaitForSingleObject(mDone, kWaitMs);
+  }
+
+ private:
+  static constexpr DWORD kWaitMs = 5000;
+
+  void Start() {
+    if (mThread) return;
+    mRequest = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    mDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    mQuit = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    DWORD id = 0;
+    mThread = CreateThread(nullptr, 0, &WindowMessenger::Run, this, 0, &id);
+    mThreadId.store(id);
+  }
+
+  void Finish() {
+    if (!mThread) return;
+    SetEvent(mQuit);
+    WaitForSingleObject(mThread, 2 * kWaitMs);
+    for (HANDLE* handle : {&mThread, &mRequest, &mDone, &mQuit}) {
+      CloseHandle(*handle);
+      *handle = nullptr;
+    }
+    mThreadId.store(0);
+  }
+
+  static DWORD WINAPI Run(void* context) {
+    auto* self = static_cast<WindowMessenger*>(context);
+    const HANDLE events[] = {self->mQuit, self->mRequest};
+    while (WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
+      DWORD_PTR answer = 0;
+      const HWND window = gLastWindow.load();
+      if (window) SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 2 * kWaitMs, &answer);
+      SetEvent(self->mDone);
+    }
+    return 0;
+  }
+
+  std::atomic<int32_t> mEvents{0};
+  std::atomic<DWORD> mThreadId{0};
+  HANDLE mThread = nullptr;
+  HANDLE mRequest = nullptr;
+  HANDLE mDone = nullptr;
+  HANDLE mQuit = nullptr;
+};
+
+WindowMessenger gWindowMessenger;
 
 size_t KnownRecordSize(uint32_t code) {
   switch (code) {
@@ -191,13 +292,11 @@ void ServeSentMessages() {
 // Recorded on entry: whatever the host does while the engine serves
 // messages comes after it.
 void Destroy(int32_t instanceId) {
-  Record(MakeCall(kTestEngineDestroy, instanceId));
-  bool serve;
   {
-    std::lock_guard<std::mutex> guard(State().lock);
-    serve = State().serveSentMessagesInDestroy;
+    const InstanceCall inCall(instanceId);
+    Record(MakeCall(kTestEngineDestroy, instanceId));
+    if (ServesSentMessagesIn(kTestEngineServeInDestroy)) ServeSentMessages();
   }
-  if (serve) ServeSentMessages();
   std::lock_guard<std::mutex> guard(State().lock);
   State().instances.erase(instanceId);
 }
@@ -215,6 +314,8 @@ bool IsKnownTarget(void* target, uint32_t flags) {
 }
 
 int32_t SetTarget(int32_t instanceId, void* target, int64_t extra, uint32_t flags) {
+  const InstanceCall inCall(instanceId);
+  if (!target && ServesSentMessagesIn(kTestEngineServeInDetach)) ServeSentMessages();
   int32_t result;
   {
     std::lock_guard<std::mutex> guard(State().lock);
@@ -226,6 +327,8 @@ int32_t SetTarget(int32_t instanceId, void* target, int64_t extra, uint32_t flag
     }
   }
   if (!IsKnownTarget(target, flags)) result = kTestEngineUnknownTarget;
+  if (target && (flags & kKindMask) == kWindowKind && IsWindow(static_cast<HWND>(target)))
+    gLastWindow.store(static_cast<HWND>(target));
   TestEngineCall call = MakeCall(kTestEngineSetTarget, instanceId);
   call.pointer = target;
   call.extra = extra;
@@ -286,6 +389,8 @@ void RunCallbacks(int32_t instanceId) {
 }
 
 int32_t Step(int32_t instanceId, int32_t first, int32_t second) {
+  const InstanceCall inCall(instanceId);
+  if (ServesSentMessagesIn(kTestEngineServeInStep)) ServeSentMessages();
   RunCallbacks(instanceId);
   int32_t period;
   {
@@ -315,6 +420,7 @@ int64_t SendAnswer(uint32_t code) {
 }
 
 int64_t Send(int32_t instanceId, uint32_t code, void* data, int64_t size) {
+  const InstanceCall inCall(instanceId);
   TestEngineCall call = MakeCall(kTestEngineSend, instanceId);
   call.code = code;
   call.pointer = data;
@@ -405,6 +511,8 @@ TEST_ENGINE_EXPORT void ReleaseBCVisualAPI(VisualAPI* table) {
 #endif
 
 TEST_ENGINE_EXPORT void TestEngine_Reset() {
+  gWindowMessenger.SetEvents(0);
+  gLastWindow.store(nullptr);
   std::lock_guard<std::mutex> guard(State().lock);
   State().calls.clear();
   State().observer = nullptr;
@@ -482,7 +590,25 @@ TEST_ENGINE_EXPORT void TestEngine_SetStepPeriod(int32_t period) {
 
 TEST_ENGINE_EXPORT void TestEngine_ServeSentMessagesInDestroy(int32_t on) {
   std::lock_guard<std::mutex> guard(State().lock);
-  State().serveSentMessagesInDestroy = on != 0;
+  if (on) {
+    State().serveSentMessagesIn |= kTestEngineServeInDestroy;
+  } else {
+    State().serveSentMessagesIn &= ~kTestEngineServeInDestroy;
+  }
+}
+
+TEST_ENGINE_EXPORT void TestEngine_ServeSentMessagesIn(int32_t calls) {
+  std::lock_guard<std::mutex> guard(State().lock);
+  State().serveSentMessagesIn = calls;
+}
+
+TEST_ENGINE_EXPORT int32_t TestEngine_NestedCalls() {
+  std::lock_guard<std::mutex> guard(State().lock);
+  return State().nestedCalls;
+}
+
+TEST_ENGINE_EXPORT void TestEngine_SendToWindowOnThreadEvents(int32_t events) {
+  gWindowMessenger.SetEvents(events);
 }
 
 TEST_ENGINE_EXPORT void TestEngine_SetSendAnswer(uint32_t code, int64_t answer) {
@@ -551,6 +677,8 @@ BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
 #ifdef TEST_ENGINE_INIT_FAILS
   if (reason == DLL_PROCESS_ATTACH) return FALSE;
 #endif
+  if (reason == DLL_THREAD_ATTACH) gWindowMessenger.OnThreadEvent(kTestEngineOnThreadAttach);
+  if (reason == DLL_THREAD_DETACH) gWindowMessenger.OnThreadEvent(kTestEngineOnThreadDetach);
   if (reason == DLL_PROCESS_DETACH) {
     TestEngineObserver observer;
     void* context;

@@ -25,9 +25,9 @@
 // state), binds, configures, and frees its own reference afterwards.
 // The state is process-wide and survives until the DLL unloads; Reset
 // returns it to the defaults (Create succeeds with ids 1, 2, ...; SetTarget
-// answers 0; Step answers 10; every Send answers 0; Destroy serves no
-// message). SetTarget refuses a
-// target whose kind it does not know (kTestEngineUnknownTarget).
+// answers 0; Step answers 10; every Send answers 0; no call serves a
+// message; DllMain sends nothing). SetTarget refuses a target whose kind it
+// does not know (kTestEngineUnknownTarget).
 //
 // Payload copies: Send copies its data by the size argument, or, when the
 // size is 0, by the size of the known record ('Trck' 3100, 'CArt' 32,
@@ -100,6 +100,19 @@ inline constexpr int32_t kTestEngineSampleBufferSize = 1024;
 // kind 0x4, whatever answer the test chose.
 inline constexpr int32_t kTestEngineUnknownTarget = 55061;
 
+// The engine calls inside which it runs every message other threads have sent
+// to the calling thread, as an engine that waits there in a way that
+// delivers them (a SendMessage to another thread, a COM call, a MsgWait).
+inline constexpr int32_t kTestEngineServeInDestroy = 1;
+inline constexpr int32_t kTestEngineServeInDetach = 2;  // SetTarget with a null target
+inline constexpr int32_t kTestEngineServeInStep = 4;
+
+// Thread events of the engine's DllMain that make it wait until a thread of
+// its own has sent the window of its last attach a message (and the window's
+// thread has answered, or 5 s have passed).
+inline constexpr int32_t kTestEngineOnThreadAttach = 1;
+inline constexpr int32_t kTestEngineOnThreadDetach = 2;
+
 // Create's instance-id answer that hands out 1, 2, 3, ...
 inline constexpr int32_t kTestEngineAutoId = -1;
 // Options of QueueCallback and QueueSampleRequest.
@@ -127,6 +140,13 @@ using TestEngineSetStepPeriodFn = void (*)(int32_t period);
 // On: Destroy first runs every message other threads have sent to the
 // calling thread, as an engine that waits there in a way that delivers them.
 using TestEngineServeSentMessagesInDestroyFn = void (*)(int32_t on);
+// calls: kTestEngineServeIn... bits, replacing those set before.
+using TestEngineServeSentMessagesInFn = void (*)(int32_t calls);
+// Calls for an instance that began while another call for the same instance
+// was still running.
+using TestEngineNestedCallsFn = int32_t (*)();
+// events: kTestEngineOnThread... bits; 0 ends the engine's sending thread.
+using TestEngineSendToWindowOnThreadEventsFn = void (*)(int32_t events);
 // code 0: the answer for every code that has none of its own.
 using TestEngineSetSendAnswerFn = void (*)(uint32_t code, int64_t answer);
 // One-shot answers, used in order before the standing answer of the code.
@@ -166,6 +186,9 @@ class TestEngineControl {
     Get(module, "TestEngine_RefuseAttaches", RefuseAttaches);
     Get(module, "TestEngine_SetStepPeriod", SetStepPeriod);
     Get(module, "TestEngine_ServeSentMessagesInDestroy", ServeSentMessagesInDestroy);
+    Get(module, "TestEngine_ServeSentMessagesIn", ServeSentMessagesIn);
+    Get(module, "TestEngine_NestedCalls", NestedCalls);
+    Get(module, "TestEngine_SendToWindowOnThreadEvents", SendToWindowOnThreadEvents);
     Get(module, "TestEngine_SetSendAnswer", SetSendAnswer);
     Get(module, "TestEngine_QueueSendAnswer", QueueSendAnswer);
     Get(module, "TestEngine_SetWindowRect", SetWindowRect);
@@ -208,6 +231,9 @@ class TestEngineControl {
   TestEngineRefuseAttachesFn RefuseAttaches = nullptr;
   TestEngineSetStepPeriodFn SetStepPeriod = nullptr;
   TestEngineServeSentMessagesInDestroyFn ServeSentMessagesInDestroy = nullptr;
+  TestEngineServeSentMessagesInFn ServeSentMessagesIn = nullptr;
+  TestEngineNestedCallsFn NestedCalls = nullptr;
+  TestEngineSendToWindowOnThreadEventsFn SendToWindowOnThreadEvents = nullptr;
   TestEngineSetSendAnswerFn SetSendAnswer = nullptr;
   TestEngineQueueSendAnswerFn QueueSendAnswer = nullptr;
   TestEngineSetWindowRectFn SetWindowRect = nullptr;
