@@ -113,15 +113,15 @@ bc_wine_step("regsvr32 x64 again" 0 COMMAND wine ${regsvr32_64} /s "${module64}"
 # Only the other bitness's engine: the load fails after the retry, the
 # player keeps playing and shows nothing.
 install_product(ENGINES x64)
-bc_wine_step("32-bit player, only the x64 engine" 3 MATCH "shows nothing" "played +2"
+bc_wine_step("32-bit player, only the x64 engine" 3 MATCH "shows nothing" "played .* in [2-9]\\.[0-9] s"
              COMMAND wine ${player32} --seconds 2 --quiet)
 install_product(ENGINES x86)
-bc_wine_step("64-bit player, only the x86 engine" 3 MATCH "shows nothing" "played +2"
+bc_wine_step("64-bit player, only the x86 engine" 3 MATCH "shows nothing" "played .* in [2-9]\\.[0-9] s"
              COMMAND wine ${player64} --seconds 2 --quiet)
 # LIB names the other bitness's file outright: bad image, then the retry
 # (LumatideEngine.x64.x86.dll), then nothing.
 install_product(LIB "LumatideEngine.x64.dll" ENGINES x86 x64)
-bc_wine_step("32-bit player, LIB names the x64 engine" 3 MATCH "shows nothing" "played +2"
+bc_wine_step("32-bit player, LIB names the x64 engine" 3 MATCH "shows nothing" "played .* in [2-9]\\.[0-9] s"
              COMMAND wine ${player32} --seconds 2 --quiet)
 bc_wine_step("64-bit player, the same product" 0 MATCH "engine shows +track text"
              COMMAND wine ${player64} --seconds 2 --quiet)

@@ -76,9 +76,10 @@ if(EXISTS ${SCRATCH}/bad)
   message(SEND_ERROR "bad input left an output folder behind")
 endif()
 
-# No engine, then a broken one: the player keeps playing and says so.
+# No engine, then a broken one: the player keeps playing and says so. It ran its whole time
+# when its clock did; its last frame may come a little before the end on a loaded machine.
 file(REMOVE_RECURSE "${maker}")
-bc_wine_step("no engine installed" 3 MATCH "shows nothing" "played +2"
+bc_wine_step("no engine installed" 3 MATCH "shows nothing" "played .* in [2-9]\\.[0-9] s"
              COMMAND wine player-sim.exe --seconds 2 --quiet)
 bc_wine_step("no engine, tolerated" 0 MATCH "shows nothing"
              COMMAND wine player-sim.exe --seconds 2 --quiet --tolerate-blank)
