@@ -51,11 +51,29 @@ effect_key='HKLM\Software\Microsoft\MediaPlayer\Objects\Effects\Lumatide\Propert
 
 source "$(dirname "$0")/test-steps.sh"
 
+# Debian's wineserver ends with the last program, and the next one starts it and Wine's services
+# anew, seconds each time: the server is kept between steps. It and the services live on after a
+# step, so both start detached from the pipes that a step's $(...) waits on, or the step would wait
+# for them. A kept server writes the registry out only when it ends, and `wineserver -w` would wait
+# for it a minute: settle_wine ends the prefix's programs and server, then keeps a new one.
+keep_wine_server() {
+  wineserver -p60 </dev/null >/dev/null 2>&1
+  wine cmd /c exit </dev/null >/dev/null 2>&1
+}
+end_wine() {
+  wineserver -k 2>/dev/null
+  wineserver -w
+}
+settle_wine() {
+  end_wine
+  keep_wine_server
+}
+
 # The machine hive as sorted lines "[key]" and "[key]<TAB>value", without the installer's own
 # records of what it installed, in either view (checked apart), and the hardware keys Wine rewrites
 # on each start.
 snapshot() {
-  wineserver -w
+  settle_wine
   awk '
     /^\[/ { key = $0; sub(/\] [0-9]+$/, "]", key); print key; next }
     /^[#;]/ || /^$/ || key == "" { next }
@@ -84,7 +102,7 @@ expect_same() {
 
 # How many products "Programs and Features" lists under the plug-in's name.
 installed_plugins() {
-  wineserver -w
+  settle_wine
   awk -v entry="\"DisplayName\"=\"$product_name\"" '
     /^\[/ { listed = index($0, "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\") == 1 }
     listed && $0 == entry { count++ }
@@ -140,6 +158,7 @@ echo "=== fresh prefix $prefix"
 rm -rf "$scratch"
 mkdir -p "$scratch"
 cmake -P "$root/cmake/BCWine.cmake" -- prefix "$prefix" FRESH DESKTOP || exit 1
+keep_wine_server
 # What any Windows machine with the player has and a bare prefix lacks: the player's own
 # visualizations under its Effects key in both views, and 32-bit interfaces. Wine's installer
 # deletes every key its uninstall leaves empty, parents included; on Windows these keys are never
@@ -216,7 +235,7 @@ for file in Resources/engine.txt LumatideEngine.x64.dll LumatideEngine.x86.dll; 
 done
 grep -q '^LIB = "LumatideEngine.dll"' "$maker/Lumatide/Resources/engine.txt" ||
   fail "the installed engine.txt does not name the base LumatideEngine.dll"
-wineserver -w
+settle_wine
 play 64-bit "$bin/player-sim.exe"
 play 32-bit "$bin32/player-sim.exe"
 # Each check, from where the package put it and as its Start-menu entry starts it, says the same.
@@ -271,7 +290,7 @@ expect_views "x86 installed" "" BC_WMP.x86.dll
 expect_same "the x86 package's registration and regsvr32's in the 32-bit view" \
   "$(changes clean regsvr32_x86 | grep -v '^+ \[Software\\\\Classes\\\\Interface\\\\')" \
   "$(changes clean installed_x86)"
-wineserver -w
+settle_wine
 play x86 "$bin32/player-sim.exe"
 expect_check "$maker32/Lumatide/LumatideCheck.x86.exe" 32-bit "Lumatide Check"
 msi "uninstall the x86 sample engine" 0 /x "$(windows_path "$engine_x86_msi")"
@@ -282,7 +301,7 @@ expect_no_file "$maker32" "x86 uninstall"
 expect_no_entry "Lumatide Check" "x86 uninstall"
 expect_views "x86 uninstalled" "" ""
 
-wineserver -w
+end_wine
 if ((failures)); then
   echo "packaging end to end: $failures failure(s); the prefix is kept for a look"
   exit 1

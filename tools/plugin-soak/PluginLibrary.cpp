@@ -29,5 +29,8 @@ HRESULT PluginLibrary::CanUnloadNow() const {
 bool PluginLibrary::Unload() {
   if (!mModule) return true;
   mModule.Reset();
+  // A stopped pacing thread holds a reference of its own until its last
+  // instruction, and may still be ending after the last release.
+  for (int wait = 0; wait < 500 && GetModuleHandleW(mName.c_str()) != nullptr; ++wait) Sleep(10);
   return GetModuleHandleW(mName.c_str()) == nullptr;
 }

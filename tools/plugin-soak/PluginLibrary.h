@@ -19,7 +19,7 @@ class PluginLibrary {
   // A new visualization object through the class factory, which is released again.
   HRESULT CreateObject(IWMPEffects2** effects) const;
   HRESULT CanUnloadNow() const;
-  // Frees the library; true when it has left the process.
+  // Frees the library; true when it has left the process (within 5 s).
   bool Unload();
 
  private:
