@@ -111,8 +111,10 @@ endfunction()
 # machine, against 1 to 2 s with the server kept. The
 # kept server ends at bc_wine_end(), or a minute after its last program when the script dies first.
 function(bc_wine_keep_server)
-  # Detached from the pipes of execute_process, which would otherwise wait for the server.
-  bc_wine_command(keep ${BC_WINE_PREFIX} sh -c "wineserver -p60 </dev/null >/dev/null 2>&1")
+  # The server and Wine's services live on after a step: both start detached from the pipes of
+  # execute_process, which would otherwise wait for them.
+  bc_wine_command(keep ${BC_WINE_PREFIX} sh -c
+                  "wineserver -p60 </dev/null >/dev/null 2>&1\n${BC_WINE_LOADER} cmd /c exit </dev/null >/dev/null 2>&1")
   execute_process(COMMAND ${keep})
 endfunction()
 

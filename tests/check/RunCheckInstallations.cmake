@@ -15,6 +15,7 @@ cmake_policy(SET CMP0009 NEW)
 
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/BCWine.cmake)
 bc_wine_prefix(${PREFIX} DESKTOP)
+bc_wine_keep_server()
 set(BC_WINE_STEP_FOLDER ${BIN})
 
 if(ARCH STREQUAL "x64")
@@ -316,4 +317,4 @@ bc_wine_step("--help" 0 MATCH "--out FILE" "--help" COMMAND wine ${check} --help
 bc_wine_step("unknown option" 2 MATCH "unknown option --bogus" COMMAND wine ${check} --bogus)
 bc_wine_step("--out into a missing folder" 2 MATCH "cannot be written"
              COMMAND wine ${check} --out "C:\\No Such Folder\\report.txt")
-bc_wine_server(-w)
+bc_wine_end()
