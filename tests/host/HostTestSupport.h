@@ -241,21 +241,6 @@ inline std::wstring Wide(const std::string& text) {
   return std::wstring(text.begin(), text.end());
 }
 
-// Dispatches the thread's messages for about ms milliseconds.
-inline void PumpMessages(DWORD ms) {
-  const ULONGLONG end = GetTickCount64() + ms;
-  for (;;) {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageA(&message);
-    }
-    const ULONGLONG now = GetTickCount64();
-    if (now >= end) break;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(end - now), QS_ALLINPUT);
-  }
-}
-
 // True once a message sent by another thread waits in this thread's queue.
 inline bool WaitForSentMessage() {
   for (int i = 0; i < 2000; ++i) {
@@ -265,11 +250,13 @@ inline bool WaitForSentMessage() {
   return false;
 }
 
-// Waits up to ms for object while dispatching the thread's messages, as the
-// player's thread does once a stop has returned: a thread's exit may need
-// this thread (another library's thread detach). True when it was signalled.
+// Waits up to ms for object (null: for nothing) while dispatching the thread's
+// messages, as the player's thread does once a stop has returned: a thread's
+// exit may need this thread (another library's thread detach). True when it
+// was signalled.
 inline bool WaitPumping(HANDLE object, DWORD ms) {
   const ULONGLONG end = GetTickCount64() + ms;
+  const DWORD count = object ? 1 : 0;
   for (;;) {
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -277,10 +264,16 @@ inline bool WaitPumping(HANDLE object, DWORD ms) {
       DispatchMessageA(&message);
     }
     const ULONGLONG now = GetTickCount64();
-    if (now >= end) return WaitForSingleObject(object, 0) == WAIT_OBJECT_0;
-    if (MsgWaitForMultipleObjects(1, &object, FALSE, DWORD(end - now), QS_ALLINPUT) == WAIT_OBJECT_0)
+    if (now >= end) return object && WaitForSingleObject(object, 0) == WAIT_OBJECT_0;
+    if (MsgWaitForMultipleObjects(count, &object, FALSE, DWORD(end - now), QS_ALLINPUT) == WAIT_OBJECT_0 &&
+        object)
       return true;
   }
+}
+
+// Dispatches the thread's messages for about ms milliseconds.
+inline void PumpMessages(DWORD ms) {
+  WaitPumping(nullptr, ms);
 }
 
 // A window whose thread stops answering until released.

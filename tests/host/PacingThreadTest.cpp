@@ -64,6 +64,17 @@ UniqueKernelHandle OpenThreadOf(DWORD threadId) {
       OpenThread(SYNCHRONIZE | THREAD_QUERY_INFORMATION | THREAD_SUSPEND_RESUME, FALSE, threadId));
 }
 
+// The test engine's DllMain sends to the attached window from the thread that
+// starts or ends.
+struct ThreadEvent {
+  const char* name;
+  int32_t event;
+};
+constexpr ThreadEvent kThreadEvents[] = {
+    {"thread detach", kTestEngineOnThreadDetach},
+    {"thread attach", kTestEngineOnThreadAttach},
+};
+
 class PacingThreadTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -88,15 +99,7 @@ TEST_F(PacingThreadTest, EveryStopReturnsAtOnceWhenAThreadEventNeedsTheWindowThr
       {"the last release", Stop::kLastRelease},
       {"a restart", Stop::kRestart},
   };
-  struct Event {
-    const char* name;
-    int32_t event;
-  };
-  const Event events[] = {
-      {"thread detach", kTestEngineOnThreadDetach},
-      {"thread attach", kTestEngineOnThreadAttach},
-  };
-  for (const Event& e : events) {
+  for (const ThreadEvent& e : kThreadEvents) {
     for (const Case& c : stops) {
       SCOPED_TRACE(std::string(e.name) + ", " + c.name);
       Engine().Reset();
@@ -167,15 +170,7 @@ TEST_F(PacingThreadTest, TheLastReleaseThatFreesTheEngineReturnsAtOnceWhenAThrea
   const UniqueModule engine(LoadLibraryW(product.LibraryPath().c_str()));
   TestEngineControl control;
   ASSERT_TRUE(control.Bind(engine.Get()));
-  struct Event {
-    const char* name;
-    int32_t event;
-  };
-  const Event events[] = {
-      {"thread detach", kTestEngineOnThreadDetach},
-      {"thread attach", kTestEngineOnThreadAttach},
-  };
-  for (const Event& e : events) {
+  for (const ThreadEvent& e : kThreadEvents) {
     SCOPED_TRACE(e.name);
     control.Reset();
     auto* module = new EngineModule;
