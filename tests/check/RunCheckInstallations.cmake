@@ -98,16 +98,21 @@ function(run out)
   set(${out}_output "${output}${errors}" PARENT_SCOPE)
 endfunction()
 
-# What the check may touch: the plug-in's keys in both views, in one command line (no key has a space).
+# What the check may touch: the plug-in's keys in both views. One reg per key and view (cheap with
+# the server kept): cmd under load once failed to start a reg of a combined command line, which made
+# the registry look changed. reg answers 0 with the key's tree, 1 when there is no such key.
 function(registry_snapshot out)
-  set(queries "")
+  set(text "")
   foreach(key "HKLM\\Software\\Microsoft\\MediaPlayer" "HKCR\\CLSID\\{${clsid}}" "HKCR\\TypeLib\\{${libid}}")
     foreach(key_view 32 64)
-      string(APPEND queries "echo == ${key} ${key_view}& reg query ${key} /s /reg:${key_view}& ")
+      run(query wine reg query ${key} /s /reg:${key_view})
+      if(NOT query_exit MATCHES "^[01]$")
+        run(query wine reg query ${key} /s /reg:${key_view})
+      endif()
+      string(APPEND text "== ${key} ${key_view}: exit ${query_exit}\n${query_output}")
     endforeach()
   endforeach()
-  run(query wine cmd /c "${queries}echo end")
-  set(${out} "${query_output}" PARENT_SCOPE)
+  set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
 # ... and the product folder: names, times and contents.
