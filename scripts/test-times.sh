@@ -16,6 +16,6 @@ for log in "$build"/*/ctest.log; do
   tree=$(basename "$(dirname "$log")")
   echo "== $tree tests (seconds)"
   sed -nE 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) .* ([0-9]+\.[0-9]+) sec$/\2\t\1/p' "$log" |
-    sort -t$'\t' -k1,1gr | awk -F'\t' '{ printf "%7.1f  %s\n", $1, $2; total += $1; n++ }
-      END { printf "%7.1f  (%d tests, summed)\n", total, n }' | head -n 25
+    sort -t$'\t' -k1,1gr | awk -F'\t' 'NR <= 24 { printf "%7.1f  %s\n", $1, $2 } { total += $1; n++ }
+      END { printf "%7.1f  (%d tests, summed)\n", total, n }'
 done
