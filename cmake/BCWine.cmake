@@ -5,6 +5,7 @@
 #   eval "$(cmake -P cmake/BCWine.cmake -- env PREFIX)"    the environment, exported
 #   cmake -P cmake/BCWine.cmake -- prefix PREFIX [FRESH] [DESKTOP]
 #                                                          makes the prefix (see bc_wine_prefix)
+#   cmake -P cmake/BCWine.cmake -- keep PREFIX             keeps its server (see bc_wine_keep_server)
 
 # Included from scripts that set no policies, and run as a script of its own.
 cmake_policy(VERSION 3.25)
@@ -177,7 +178,7 @@ function(bc_wine_main)
   endforeach()
   list(LENGTH words count)
   if(count LESS 2)
-    message(FATAL_ERROR "usage: cmake -P BCWine.cmake -- env PREFIX | prefix PREFIX [FRESH] [DESKTOP]")
+    message(FATAL_ERROR "usage: cmake -P BCWine.cmake -- env PREFIX | prefix PREFIX [FRESH] [DESKTOP] | keep PREFIX")
   endif()
   list(POP_FRONT words action prefix)
   if(action STREQUAL "env")
@@ -195,6 +196,9 @@ function(bc_wine_main)
     execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${line}")
   elseif(action STREQUAL "prefix")
     bc_wine_prefix(${prefix} ${words})
+  elseif(action STREQUAL "keep")
+    get_filename_component(BC_WINE_PREFIX "${prefix}" ABSOLUTE)
+    bc_wine_keep_server()
   else()
     message(FATAL_ERROR "BCWine.cmake: unknown action ${action}")
   endif()

@@ -95,15 +95,14 @@ for preset in "${built[@]}"; do
       ;;
     *)
       {
-        eval "$(cmake -P cmake/BCWine.cmake -- env "build/$preset/wineprefix")"
+        export WINEPREFIX=$PWD/build/$preset/wineprefix
         # Debian's wineserver ends with the last program, and the next one starts it and Wine's
         # services anew, seconds each time: the server is kept while the tree's tests run. The
         # services start detached, on the tree's display: started by the first test they would
         # hold its output pipe, and CTest would wait for them a minute.
         wineserver -w
-        wineserver -p60 </dev/null >/dev/null 2>&1
         test_tree "$preset" xvfb-run -a -n "${display[$preset]}" \
-          sh -c '"$BC_WINE" cmd /c exit </dev/null >/dev/null 2>&1; exec "$@"' sh
+          sh -c 'cmake -P cmake/BCWine.cmake -- keep "$WINEPREFIX" && exec "$@"' sh
         rc=$?
         wineserver -k 2>/dev/null
         exit "$rc"

@@ -52,14 +52,11 @@ effect_key='HKLM\Software\Microsoft\MediaPlayer\Objects\Effects\Lumatide\Propert
 source "$(dirname "$0")/test-steps.sh"
 
 # Debian's wineserver ends with the last program, and the next one starts it and Wine's services
-# anew, seconds each time: the server is kept between steps. It and the services live on after a
-# step, so both start detached from the pipes that a step's $(...) waits on, or the step would wait
-# for them. A kept server writes the registry out only when it ends, and `wineserver -w` would wait
-# for it a minute: settle_wine ends the prefix's programs and server, then keeps a new one.
-keep_wine_server() {
-  wineserver -p60 </dev/null >/dev/null 2>&1
-  wine cmd /c exit </dev/null >/dev/null 2>&1
-}
+# anew, seconds each time: the server is kept between steps (bc_wine_keep_server, with the services
+# detached from the pipes that a step's $(...) waits on). A kept server writes the registry out
+# only when it ends, and `wineserver -w` would wait for it a minute: settle_wine ends the prefix's
+# programs and server, then keeps a new one.
+keep_wine_server() { cmake -P "$root/cmake/BCWine.cmake" -- keep "$prefix"; }
 end_wine() {
   wineserver -k 2>/dev/null
   wineserver -w
