@@ -5,7 +5,7 @@
 #   eval "$(cmake -P cmake/BCWine.cmake -- env PREFIX)"    the environment, exported
 #   cmake -P cmake/BCWine.cmake -- prefix PREFIX [FRESH] [DESKTOP]
 #                                                          makes the prefix (see bc_wine_prefix)
-#   cmake -P cmake/BCWine.cmake -- keep PREFIX             keeps its server (see bc_wine_keep_server)
+#   cmake -P cmake/BCWine.cmake -- keep PREFIX [FOREVER]   keeps its server (see bc_wine_keep_server)
 
 # Included from scripts that set no policies, and run as a script of its own.
 cmake_policy(VERSION 3.25)
@@ -111,11 +111,17 @@ endfunction()
 # program starts it anew and runs wineboot and the services first: 4 to 6 s a step on a loaded
 # machine, against 1 to 2 s with the server kept. The
 # kept server ends at bc_wine_end(), or a minute after its last program when the script dies first.
+# bc_wine_keep_server(FOREVER) keeps it until `wineserver -k`: a tree's tests may leave its prefix
+# idle for minutes, and a server started again by a test would start the services on its pipes.
 function(bc_wine_keep_server)
+  set(persistence -p60)
+  if(ARGV0 STREQUAL "FOREVER")
+    set(persistence -p)
+  endif()
   # The server and Wine's services live on after a step: both start detached from the pipes of
   # execute_process, which would otherwise wait for them.
   bc_wine_command(keep ${BC_WINE_PREFIX} sh -c
-                  "wineserver -p60 </dev/null >/dev/null 2>&1\n${BC_WINE_LOADER} cmd /c exit </dev/null >/dev/null 2>&1")
+                  "wineserver ${persistence} </dev/null >/dev/null 2>&1\n${BC_WINE_LOADER} cmd /c exit </dev/null >/dev/null 2>&1")
   execute_process(COMMAND ${keep})
 endfunction()
 
@@ -178,7 +184,7 @@ function(bc_wine_main)
   endforeach()
   list(LENGTH words count)
   if(count LESS 2)
-    message(FATAL_ERROR "usage: cmake -P BCWine.cmake -- env PREFIX | prefix PREFIX [FRESH] [DESKTOP] | keep PREFIX")
+    message(FATAL_ERROR "usage: cmake -P BCWine.cmake -- env PREFIX | prefix PREFIX [FRESH] [DESKTOP] | keep PREFIX [FOREVER]")
   endif()
   list(POP_FRONT words action prefix)
   if(action STREQUAL "env")
@@ -198,7 +204,7 @@ function(bc_wine_main)
     bc_wine_prefix(${prefix} ${words})
   elseif(action STREQUAL "keep")
     get_filename_component(BC_WINE_PREFIX "${prefix}" ABSOLUTE)
-    bc_wine_keep_server()
+    bc_wine_keep_server(${words})
   else()
     message(FATAL_ERROR "BCWine.cmake: unknown action ${action}")
   endif()

@@ -2,127 +2,128 @@
 # Builds every target and runs every test: native under ASan/UBSan, Windows
 # x64 and x86 under Wine (with a virtual display for the windowed tests).
 #
-# The three trees build one after the other, each on both cores, while the
-# two Wine prefixes are made beside them. Then the trees' tests run side by
-# side: the Windows tests spend most of their time waiting for Wine, the
-# emulator and their own timers, and each tree's tests have their own prefixes
-# and display. Each tree's output goes to build/<tree>/ctest.log and is
-# printed whole when the tree is done; scripts/test-times.sh prints the times.
+# The x86 tree's tests are the longest (every 32-bit program runs under an
+# emulator), so that tree builds first and its tests start at once, while the
+# x64 tree and then the native tree build beside them, each on both cores.
+# Each tree's tests start as soon as it is built; clang-tidy, which needs no
+# build, takes what the rest leaves of the processors. The two x86 tests that
+# use the x64 tree's programs (label other_tree) run once that tree is built.
+# Each tree's output goes to build/<tree>/ctest.log and is printed whole at the
+# end; scripts/test-times.sh prints the times.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 
-mkdir -p build
+mkdir -p build build/win64 build/win32
 : >build/stage-times.txt
-# timed NAME COMMAND...: runs the command and adds its time to build/stage-times.txt.
-timed() {
-  local name=$1 started=$SECONDS rc
-  shift
-  "$@"
-  rc=$?
-  printf '%s\t%d\n' "$name" "$((SECONDS - started))" >>build/stage-times.txt
-  return "$rc"
-}
+source scripts/timed.sh
 
 timed setup ./scripts/setup.sh || exit 1
 
 status=0
 summaries=()
+declare -A failed_stage=()
 
-# The x86 tree's both-bitness test uses the x64 tree's programs; the x64 tree's
-# packages and packaging test hold the x86 tree's modules and player: the x86
-# tree builds first.
+# The x86 tree's both-bitness and check tests use the x64 tree's programs; the
+# x64 tree's packages and packaging test hold the x86 tree's modules and player.
 configure_arguments() {
   case $1 in
     win32) echo "-DBC_X64_BUILD_DIR=$PWD/build/win64" ;;
     win64) echo "-DBC_X86_MODULE_DIR=$PWD/build/win32/bin" ;;
   esac
 }
+for preset in win32 win64 native; do
+  # shellcheck disable=SC2046 # one word or none
+  timed "$preset: configure" cmake --preset "$preset" $(configure_arguments "$preset") >/dev/null ||
+    failed_stage[$preset]=configure
+done
+
+# The prefixes take most of a minute of waiting each: made while the x86 tree builds.
+declare -A prefix_job=()
+for preset in win32 win64; do
+  timed "$preset: wine prefix" ./scripts/wine-prefix.sh "build/$preset" >"build/$preset-prefix.log" 2>&1 &
+  prefix_job[$preset]=$!
+done
 
 build_tree() {
   local preset=$1
-  echo "=== $preset: configure and build"
-  # shellcheck disable=SC2046 # one word or none
-  timed "$preset: configure" cmake --preset "$preset" $(configure_arguments "$preset") >/dev/null &&
-    timed "$preset: build" cmake --build --preset "$preset"
+  [[ -z ${failed_stage[$preset]:-} ]] || return 1
+  echo "=== $preset: build"
+  timed "$preset: build" cmake --build --preset "$preset" || {
+    failed_stage[$preset]=build
+    return 1
+  }
 }
 
-# test_tree PRESET [LAUNCHER...]: the tree's tests, quietly into its log.
-test_tree() {
-  local preset=$1
-  shift
-  timed "$preset: tests" "$@" ctest --preset "$preset" >"build/$preset/ctest.log" 2>&1
-}
+# The x86 tree's tests that use the x64 tree wait for its build: "ok" or "failed" in this file.
+x64_built=build/win64/built
+rm -f "$x64_built"
 
-# The prefixes take most of a minute of waiting each: made while the trees build.
-make_prefixes() {
-  local preset
-  for preset in win64 win32; do
-    timed "$preset: wine prefix" ./scripts/wine-prefix.sh "build/$preset" >"build/$preset-prefix.log" 2>&1 || return 1
-  done
-}
-mkdir -p build/win64 build/win32
-make_prefixes &
-prefixes=$!
-
-built=()
-for preset in native win32 win64; do
-  if build_tree "$preset"; then
-    built+=("$preset")
-  else
-    status=1
-    summaries+=("$preset: the build failed; its tests did not run")
-  fi
-done
-if ! wait "$prefixes"; then
-  cat build/win64-prefix.log build/win32-prefix.log
-  echo "=== the Wine prefixes could not be made"
-  exit 1
-fi
-
-echo "=== tests of ${built[*]}, side by side"
-declare -A testers
+declare -A tester=()
 # Each Windows tree has a display of its own; two xvfb-run -a started together could pick one number.
 declare -A display=([win64]=110 [win32]=130)
-for preset in "${built[@]}"; do
-  case $preset in
-    native)
-      {
-        test_tree native
-        rc=$?
-        timed "native: clang-tidy" ./scripts/clang-tidy.sh >build/native/clang-tidy.log 2>&1 || rc=1
-        exit "$rc"
-      } &
-      ;;
-    *)
-      {
-        export WINEPREFIX=$PWD/build/$preset/wineprefix
-        # Debian's wineserver ends with the last program, and the next one starts it and Wine's
-        # services anew, seconds each time: the server is kept while the tree's tests run. The
-        # services start detached, on the tree's display: started by the first test they would
-        # hold its output pipe, and CTest would wait for them a minute.
-        wineserver -w
-        test_tree "$preset" xvfb-run -a -n "${display[$preset]}" \
-          sh -c 'cmake -P cmake/BCWine.cmake -- keep "$WINEPREFIX" && exec "$@"' sh
-        rc=$?
-        wineserver -k 2>/dev/null
-        exit "$rc"
-      } &
-      ;;
-  esac
-  testers[$preset]=$!
-done
+start_wine_tests() {
+  local preset=$1
+  : >"build/$preset/ctest.log"
+  if ! wait "${prefix_job[$preset]}"; then
+    cat "build/$preset-prefix.log" >>"build/$preset/ctest.log"
+    echo "=== the Wine prefix could not be made" >>"build/$preset/ctest.log"
+    status=1
+    summaries+=("$preset: the Wine prefix could not be made; its tests did not run")
+    return
+  fi
+  local status_file=
+  [[ $preset == win32 ]] && status_file=$x64_built
+  ./scripts/wine-tests.sh "$preset" "${display[$preset]}" $status_file &
+  tester[$preset]=$!
+}
 
-for preset in "${built[@]}"; do
-  wait "${testers[$preset]}" || status=1
-  echo "=== $preset: tests"
-  cat "build/$preset/ctest.log"
-  summaries+=("$preset: $(grep -E 'tests passed|tests failed' "build/$preset/ctest.log" | tail -n 1)")
-  if [[ $preset == native ]]; then
-    echo "=== native: clang-tidy"
-    cat build/native/clang-tidy.log
-    summaries+=("$(tail -n 1 build/native/clang-tidy.log)")
+built=()
+if build_tree win32; then
+  built+=(win32)
+  start_wine_tests win32
+fi
+
+if [[ -z ${failed_stage[native]:-} ]]; then
+  timed "native: clang-tidy" nice -n 10 ./scripts/clang-tidy.sh >build/native/clang-tidy.log 2>&1 &
+  tidy=$!
+fi
+
+if build_tree win64; then
+  echo ok >"$x64_built"
+  built+=(win64)
+  start_wine_tests win64
+else
+  echo failed >"$x64_built"
+fi
+
+if build_tree native; then
+  built+=(native)
+  timed "native: tests" ctest --preset native >build/native/ctest.log 2>&1 &
+  tester[native]=$!
+fi
+
+for preset in native win32 win64; do
+  if [[ -n ${failed_stage[$preset]:-} ]]; then
+    status=1
+    summaries+=("$preset: the ${failed_stage[$preset]} failed; its tests did not run")
   fi
 done
+
+echo "=== tests of ${built[*]} running"
+for preset in native win32 win64; do
+  [[ -n ${tester[$preset]:-} ]] || continue
+  wait "${tester[$preset]}" || status=1
+  echo "=== $preset: tests"
+  cat "build/$preset/ctest.log"
+  summaries+=("$preset: $(grep -E 'tests passed|tests failed|did not run|could not be made' "build/$preset/ctest.log" |
+    paste -sd ';' -)")
+done
+if [[ -n ${tidy:-} ]]; then
+  wait "$tidy" || status=1
+  echo "=== native: clang-tidy"
+  cat build/native/clang-tidy.log
+  summaries+=("$(tail -n 1 build/native/clang-tidy.log)")
+fi
 
 echo "=== times (s)"
 ./scripts/test-times.sh | sed -n '/== stages/,/sum of stages/p'
