@@ -7,7 +7,7 @@
 # x64 tree and then the native tree build beside them, each on both cores.
 # Each tree's tests start as soon as it is built; clang-tidy, which needs no
 # build, takes what the rest leaves of the processors. The two x86 tests that
-# use the x64 tree's programs (label other_tree) run once that tree is built.
+# use the x64 tree's programs (label other_tree) start once that tree is built.
 # Each tree's output goes to build/<tree>/ctest.log and is printed whole at the
 # end; scripts/test-times.sh prints the times.
 set -uo pipefail

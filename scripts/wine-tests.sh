@@ -3,8 +3,8 @@
 # The tree's Wine server is kept while they run, and the tree has a display of its own.
 #
 # usage: scripts/wine-tests.sh PRESET DISPLAY [STATUS_FILE]
-# With STATUS_FILE, the tests labelled other_tree (they use another tree's programs) run
-# after the rest, once the file says "ok"; "failed" skips them as a failure.
+# With STATUS_FILE, the tests labelled other_tree (they use another tree's programs) start
+# once the file says "ok", beside the rest; "failed" skips them as a failure.
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 source scripts/timed.sh
@@ -20,17 +20,32 @@ if [[ $preset == --inside ]]; then
     timed "$preset: tests" ctest --preset "$preset" >>"$log" 2>&1
     exit
   fi
-  rc=0
-  timed "$preset: tests of this tree" ctest --preset "$preset" -LE other_tree >>"$log" 2>&1 || rc=1
-  # The second run would overwrite the first one's full output.
-  mv "build/$preset/Testing/Temporary/LastTest.log" "build/$preset/Testing/Temporary/LastTest-this-tree.log" 2>/dev/null
+  rc=0 others=()
+  # The tree's own tests, and beside them, once the other tree is built, each test that uses it,
+  # from its own folder of the tree so that each run keeps its own output (Testing/Temporary).
+  timed "$preset: tests of this tree" ctest --preset "$preset" -LE other_tree >>"$log" 2>&1 &
+  runs=($!)
   until [[ -s $status_file ]]; do sleep 2; done
   if [[ $(cat "$status_file") == ok ]]; then
-    timed "$preset: tests with the other tree" ctest --preset "$preset" -L other_tree >>"$log" 2>&1 || rc=1
+    mapfile -t others < <(ctest --preset "$preset" -L other_tree --show-only=json-v1 | python3 -c '
+import json, sys
+for test in json.load(sys.stdin)["tests"]:
+    folder = [p["value"] for p in test["properties"] if p["name"] == "WORKING_DIRECTORY"]
+    print(test["name"] + "\t" + folder[0])')
+    for other in "${others[@]}"; do
+      name=${other%%$'\t'*}
+      timed "$preset: $name" ctest --test-dir "${other#*$'\t'}" -R "^$name\$" --output-on-failure \
+        >"build/$preset/ctest-$name.log" 2>&1 &
+      runs+=($!)
+    done
   else
     echo "the other tree did not build: the tests labelled other_tree did not run" >>"$log"
     rc=1
   fi
+  for run in "${runs[@]}"; do wait "$run" || rc=1; done
+  for other in "${others[@]}"; do
+    cat "build/$preset/ctest-${other%%$'\t'*}.log" >>"$log"
+  done
   exit "$rc"
 fi
 
