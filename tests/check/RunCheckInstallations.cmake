@@ -204,8 +204,13 @@ function(row name expected_exit verdict)
   string(REGEX MATCH "will show and draw|will be listed" says_listed "${check_output}")
   string(REGEX MATCH "will show and draw" says_draws "${check_output}")
   # One start of the player: it looks Lumatide up in the same catalog that --list prints, and
-  # says so when it is not there.
-  run(play wine player-sim.exe --seconds 1 --quiet)
+  # says so when it is not there. Where the check says it draws, the play is long enough for a
+  # 32-bit player on a loaded machine (1 s once gave it 3 render calls, before the engine's start).
+  set(seconds 1)
+  if(says_draws)
+    set(seconds 3)
+  endif()
+  run(play wine player-sim.exe --seconds ${seconds} --quiet)
   string(REGEX MATCH "no visualization named \"Lumatide\" is registered" unlisted "${play_output}")
   set(lists YES)
   if(unlisted)
