@@ -209,8 +209,10 @@ TEST_F(PacingThreadTest, TheLastReleaseThatFreesTheEngineReturnsAtOnceWhenAThrea
       EXPECT_EQ(released[0].threadId, GetCurrentThreadId()) << "the engine was freed off the window's thread";
       EXPECT_EQ(ModuleLock::Count(), 0) << "the release returned with the module still in use";
     }
-    // One still held in its start frees the engine once this thread pumps.
-    EXPECT_TRUE(WaitPumping(thread.Get(), 3000)) << "the stopped pacing thread never ended";
+    // One still held in its start frees the engine once this thread pumps. Under load its start
+    // was once held until the test engine's own 5 s bound on its thread-attach wait ran out
+    // (cause not found): the wait outlasts that bound, and still fails a thread that never ends.
+    EXPECT_TRUE(WaitPumping(thread.Get(), 10000)) << "the stopped pacing thread never ended";
     EXPECT_EQ(control.CallsOf(kTestEngineReleaseAPI).size(), 1u);
     EXPECT_EQ(ModuleLock::Count(), 0);
   }
