@@ -45,6 +45,67 @@ function(bc_wine_command out prefix)
   set(${out} env ${environment} ${command} PARENT_SCOPE)
 endfunction()
 
+# The prefix every other one is copied from, made once per checkout, Wine version and recipe (this
+# file): a first start of Wine takes 30 to 40 s of both cores, a copy a second. Its Windows
+# binaries, about 1.2 GB, are hard links into each copy; Wine never writes them in place once the
+# prefix is up to date. The registry files, which wineserver replaces by renaming, and every other
+# file are copied.
+get_filename_component(BC_WINE_TEMPLATE_ROOT ${CMAKE_CURRENT_LIST_DIR}/../build ABSOLUTE)
+set(BC_WINE_LINKED_NAMES "*.dll" "*.exe" "*.nls" "*.drv" "*.sys" "*.vxd" "*.ocx" "*.cpl" "*.acm"
+                         "*.tlb" "*.ds" "*.com" "*.ax" "*.mod" "*.msstyles" "*.icm")
+
+# bc_wine_template(<out>): the template's folder, made unless it is there; one maker at a time.
+function(bc_wine_template out)
+  execute_process(COMMAND ${BC_WINE_LOADER} --version OUTPUT_VARIABLE version
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  file(SHA256 ${CMAKE_CURRENT_FUNCTION_LIST_FILE} recipe)
+  string(SHA256 key "${version}\n${recipe}")
+  string(SUBSTRING ${key} 0 12 key)
+  set(template ${BC_WINE_TEMPLATE_ROOT}/wine-template-${key})
+  set(${out} ${template} PARENT_SCOPE)
+  file(MAKE_DIRECTORY ${BC_WINE_TEMPLATE_ROOT})
+  file(LOCK ${template}.lock GUARD FUNCTION TIMEOUT 900 RESULT_VARIABLE locked)
+  if(NOT locked EQUAL 0)
+    message(FATAL_ERROR "wine: could not lock ${template}.lock: ${locked}")
+  endif()
+  if(EXISTS ${template}/system.reg)
+    return()
+  endif()
+  # A prefix first started without a display cannot show windows in its first
+  # program that has one.
+  set(display)
+  if(NOT DEFINED ENV{DISPLAY})
+    set(display xvfb-run -a)
+  endif()
+  set(part ${template}.part)
+  bc_wine_command(boot ${part} sh -c "${BC_WINE_LOADER} wineboot --init >/dev/null 2>&1\nwineserver -w")
+  # The registry files appear only once wineserver has written them out, and a
+  # first start on a busy machine occasionally gives up early: try a few times.
+  foreach(attempt 1 2 3)
+    if(EXISTS ${part}/system.reg)
+      break()
+    endif()
+    message(STATUS "wine: creating prefix ${template} (attempt ${attempt})")
+    bc_wine_command(kill ${part} wineserver -k)
+    execute_process(COMMAND ${kill} OUTPUT_QUIET ERROR_QUIET)
+    file(REMOVE_RECURSE ${part})
+    file(MAKE_DIRECTORY ${part})
+    execute_process(COMMAND ${display} ${boot})
+  endforeach()
+  if(NOT EXISTS ${part}/system.reg)
+    message(FATAL_ERROR "wine: could not create ${template}")
+  endif()
+  # Without a window manager Wine waits 2 s for every closing window to be
+  # withdrawn; unmanaged windows are withdrawn at once.
+  bc_wine_command(add ${part} sh -c
+                  "${BC_WINE_LOADER} reg add 'HKCU\\Software\\Wine\\X11 Driver' /v Managed /d N /f >/dev/null\nresult=$?\nwineserver -w\nexit $result")
+  execute_process(COMMAND ${add} RESULT_VARIABLE managed_result)
+  if(NOT managed_result EQUAL 0)
+    message(FATAL_ERROR "wine: could not make the windows of ${template} unmanaged")
+  endif()
+  file(RENAME ${part} ${template})
+endfunction()
+
 # bc_wine_prefix(<folder> [FRESH] [DESKTOP]): makes the prefix unless it is there, and
 # runs the following bc_wine_* calls in it. FRESH makes it anew; DESKTOP gives it a
 # virtual desktop, since without a window manager Wine waits about a second on every
@@ -58,35 +119,29 @@ function(bc_wine_prefix folder)
     bc_wine_server(-k)
     file(REMOVE_RECURSE ${folder})
   endif()
-  # A prefix first started without a display cannot show windows in its first
-  # program that has one.
-  set(display)
-  if(NOT DEFINED ENV{DISPLAY})
-    set(display xvfb-run -a)
+  if(EXISTS ${folder}/system.reg)
+    return()
   endif()
-  bc_wine_command(boot ${folder} sh -c "${BC_WINE_LOADER} wineboot --init >/dev/null 2>&1\nwineserver -w")
-  # The registry files appear only once wineserver has written them out, and a
-  # first start on a busy machine occasionally gives up early: try a few times.
-  foreach(attempt 1 2 3)
-    if(EXISTS ${folder}/system.reg)
-      break()
-    endif()
-    message(STATUS "wine: creating prefix ${folder} (attempt ${attempt})")
-    file(MAKE_DIRECTORY ${folder})
-    execute_process(COMMAND ${display} ${boot})
+  bc_wine_template(template)
+  # Linked where the folders share a file system, copied whole where they do not.
+  set(part ${folder}.part)
+  set(name_tests)
+  foreach(name IN LISTS BC_WINE_LINKED_NAMES)
+    list(APPEND name_tests "! -name '${name}'")
   endforeach()
-  if(NOT EXISTS ${folder}/system.reg)
-    message(FATAL_ERROR "wine: could not create ${folder}")
+  list(JOIN name_tests " " name_tests)
+  execute_process(
+    COMMAND sh -c "rm -rf \"$1\" && { cp -al \"$0\" \"$1\" 2>/dev/null || { rm -rf \"$1\"; cp -a \"$0\" \"$1\"; }; } &&
+find \"$1\" -type f ${name_tests} -links +1 -exec sh -c 'for f; do cp -p \"$f\" \"$f.copy\" && mv -f \"$f.copy\" \"$f\" || exit 1; done' sh {} +"
+            ${template} ${part}
+    RESULT_VARIABLE copy_result)
+  if(NOT copy_result EQUAL 0)
+    message(FATAL_ERROR "wine: could not copy ${template} to ${folder}")
   endif()
-  # Without a window manager Wine waits 2 s for every closing window to be
-  # withdrawn; unmanaged windows are withdrawn at once.
-  bc_wine_command(add ${folder} wine reg add)
-  execute_process(COMMAND ${add} "HKCU\\Software\\Wine\\X11 Driver" /v Managed /d N /f
-                  OUTPUT_QUIET RESULT_VARIABLE managed_result)
-  if(NOT managed_result EQUAL 0)
-    message(FATAL_ERROR "wine: could not make the windows of ${folder} unmanaged")
-  endif()
+  file(REMOVE_RECURSE ${folder})
+  file(RENAME ${part} ${folder})
   if(ARG_DESKTOP)
+    bc_wine_command(add ${folder} wine reg add)
     execute_process(COMMAND ${add} "HKCU\\Software\\Wine\\Explorer" /v Desktop /d Default /f
                     OUTPUT_QUIET RESULT_VARIABLE desktop_result)
     execute_process(COMMAND ${add} "HKCU\\Software\\Wine\\Explorer\\Desktops" /v Default
@@ -95,8 +150,8 @@ function(bc_wine_prefix folder)
     if(NOT desktop_result EQUAL 0 OR NOT size_result EQUAL 0)
       message(FATAL_ERROR "wine: could not give ${folder} a virtual desktop")
     endif()
+    bc_wine_server(-w)
   endif()
-  bc_wine_server(-w)
 endfunction()
 
 # bc_wine_server(<option>): wineserver of the current prefix; -w waits until every

@@ -19,6 +19,16 @@ source scripts/timed.sh
 
 timed setup ./scripts/setup.sh || exit 1
 
+# A full disk fails a run in ways that name no disk (a compiler's "Error 1", a prefix that
+# cannot be made, a test's empty capture): said first, and again in the summary.
+needed_gb=5
+free_gb=$(($(df -Pk build | awk 'NR == 2 { print $4 }') / 1024 / 1024))
+disk_warning=
+if ((free_gb < needed_gb)); then
+  disk_warning="disk: only $free_gb GB free under build/; a whole run takes about $needed_gb GB"
+  echo "=== $disk_warning"
+fi
+
 status=0
 summaries=()
 declare -A failed_stage=()
@@ -128,6 +138,7 @@ fi
 echo "=== times (s)"
 ./scripts/test-times.sh | sed -n '/== stages/,/sum of stages/p'
 echo "=== summary"
+[[ -z $disk_warning ]] || summaries+=("$disk_warning")
 printf '%s\n' "${summaries[@]}"
 echo "total: $SECONDS s"
 exit "$status"
