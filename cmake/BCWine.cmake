@@ -104,6 +104,12 @@ function(bc_wine_template out)
     message(FATAL_ERROR "wine: could not make the windows of ${template} unmanaged")
   endif()
   file(RENAME ${part} ${template})
+  # Templates of another Wine or recipe are never used again; their copies keep their own links.
+  file(GLOB stale LIST_DIRECTORIES true ${BC_WINE_TEMPLATE_ROOT}/wine-template-*)
+  list(FILTER stale EXCLUDE REGEX "/wine-template-${key}(\\.lock)?$")
+  if(stale)
+    file(REMOVE_RECURSE ${stale})
+  endif()
 endfunction()
 
 # bc_wine_prefix(<folder> [FRESH] [DESKTOP]): makes the prefix unless it is there, and
