@@ -29,7 +29,6 @@ function(bc_add_gtest name)
   bc_parse_program_arguments("" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARY} ${ARG_LIBS} GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${name} PRIVATE BC_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
   bc_target_defaults(${name})
   if(CMAKE_CROSSCOMPILING)
     add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
@@ -37,6 +36,14 @@ function(bc_add_gtest name)
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
   endif()
+endfunction()
+
+# bc_test_data_dir(<source>...): BC_TEST_DATA_DIR, the checkout's tests/data, for these sources of
+# the current folder only. An absolute path in a program's flags would give every one of its
+# files a compiler-cache key of this checkout's own.
+function(bc_test_data_dir)
+  set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_DEFINITIONS
+               BC_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
 endfunction()
 
 # bc_add_fuzzer(<name> [LIBRARY <layer>] SOURCE <file> CORPUS <dir>)
