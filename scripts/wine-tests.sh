@@ -21,17 +21,18 @@ if [[ $preset == --inside ]]; then
     exit
   fi
   rc=0 others=()
+  # Listed first: even a listing rewrites the tree's Testing/Temporary/LastTest.log.
+  mapfile -t others < <(ctest --preset "$preset" -L other_tree --show-only=json-v1 | python3 -c '
+import json, sys
+for test in json.load(sys.stdin)["tests"]:
+    folder = [p["value"] for p in test["properties"] if p["name"] == "WORKING_DIRECTORY"]
+    print(test["name"] + "\t" + folder[0])')
   # The tree's own tests, and beside them, once the other tree is built, each test that uses it,
   # from its own folder of the tree so that each run keeps its own output (Testing/Temporary).
   timed "$preset: tests of this tree" ctest --preset "$preset" -LE other_tree >>"$log" 2>&1 &
   runs=($!)
   until [[ -s $status_file ]]; do sleep 2; done
   if [[ $(cat "$status_file") == ok ]]; then
-    mapfile -t others < <(ctest --preset "$preset" -L other_tree --show-only=json-v1 | python3 -c '
-import json, sys
-for test in json.load(sys.stdin)["tests"]:
-    folder = [p["value"] for p in test["properties"] if p["name"] == "WORKING_DIRECTORY"]
-    print(test["name"] + "\t" + folder[0])')
     for other in "${others[@]}"; do
       name=${other%%$'\t'*}
       timed "$preset: $name" ctest --test-dir "${other#*$'\t'}" -R "^$name\$" --output-on-failure \
@@ -40,6 +41,7 @@ for test in json.load(sys.stdin)["tests"]:
     done
   else
     echo "the other tree did not build: the tests labelled other_tree did not run" >>"$log"
+    others=()
     rc=1
   fi
   for run in "${runs[@]}"; do wait "$run" || rc=1; done
