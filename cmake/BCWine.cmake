@@ -176,13 +176,21 @@ endfunction()
 # idle for minutes, and a server started again by a test would start the services on its pipes.
 function(bc_wine_keep_server)
   set(persistence -p60)
+  set(desktop)
   if(ARGV0 STREQUAL "FOREVER")
     set(persistence -p)
+    # The first program that needs the desktop starts Wine's desktop process, which holds that
+    # program's output pipe and lives while any program of the prefix uses the desktop: a test that
+    # started it waited minutes for its pipe to close, while other tests ran. So the desktop
+    # process starts here, detached, from a program that waits on a pipe nobody writes and so keeps
+    # the desktop in use until the server ends.
+    set(fifo ${BC_WINE_PREFIX}/desktop-holder.fifo)
+    set(desktop "\nrm -f '${fifo}' && mkfifo '${fifo}' && ${BC_WINE_LOADER} cmd /c \"start explorer.exe /desktop & set /p x=\" <>'${fifo}' >/dev/null 2>&1 &")
   endif()
   # The server and Wine's services live on after a step: both start detached from the pipes of
   # execute_process, which would otherwise wait for them.
   bc_wine_command(keep ${BC_WINE_PREFIX} sh -c
-                  "wineserver ${persistence} </dev/null >/dev/null 2>&1\n${BC_WINE_LOADER} cmd /c exit </dev/null >/dev/null 2>&1")
+                  "wineserver ${persistence} </dev/null >/dev/null 2>&1\n${BC_WINE_LOADER} cmd /c exit </dev/null >/dev/null 2>&1${desktop}")
   execute_process(COMMAND ${keep})
 endfunction()
 
