@@ -38,12 +38,11 @@ function(bc_add_gtest name)
   endif()
 endfunction()
 
-# bc_test_data_dir(<source>...): BC_TEST_DATA_DIR, the checkout's tests/data, for these sources of
+# bc_path_definition(<macro> <path> <source>...): <macro> as the quoted path, for these sources of
 # the current folder only. An absolute path in a program's flags would give every one of its
 # files a compiler-cache key of this checkout's own.
-function(bc_test_data_dir)
-  set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_DEFINITIONS
-               BC_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+function(bc_path_definition macro path)
+  set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_DEFINITIONS ${macro}="${path}")
 endfunction()
 
 # bc_add_fuzzer(<name> [LIBRARY <layer>] SOURCE <file> CORPUS <dir>)

@@ -78,6 +78,7 @@ function(bc_wine_template out)
     set(display xvfb-run -a)
   endif()
   set(part ${template}.part)
+  set(BC_WINE_PREFIX ${part})
   bc_wine_command(boot ${part} sh -c "${BC_WINE_LOADER} wineboot --init >/dev/null 2>&1\nwineserver -w")
   # The registry files appear only once wineserver has written them out, and a
   # first start on a busy machine occasionally gives up early: try a few times.
@@ -86,8 +87,7 @@ function(bc_wine_template out)
       break()
     endif()
     message(STATUS "wine: creating prefix ${template} (attempt ${attempt})")
-    bc_wine_command(kill ${part} wineserver -k)
-    execute_process(COMMAND ${kill} OUTPUT_QUIET ERROR_QUIET)
+    bc_wine_server(-k)
     file(REMOVE_RECURSE ${part})
     file(MAKE_DIRECTORY ${part})
     execute_process(COMMAND ${display} ${boot})
@@ -97,9 +97,10 @@ function(bc_wine_template out)
   endif()
   # Without a window manager Wine waits 2 s for every closing window to be
   # withdrawn; unmanaged windows are withdrawn at once.
-  bc_wine_command(add ${part} sh -c
-                  "${BC_WINE_LOADER} reg add 'HKCU\\Software\\Wine\\X11 Driver' /v Managed /d N /f >/dev/null\nresult=$?\nwineserver -w\nexit $result")
-  execute_process(COMMAND ${add} RESULT_VARIABLE managed_result)
+  bc_wine_command(add ${part} wine reg add)
+  execute_process(COMMAND ${add} "HKCU\\Software\\Wine\\X11 Driver" /v Managed /d N /f
+                  OUTPUT_QUIET RESULT_VARIABLE managed_result)
+  bc_wine_server(-w)
   if(NOT managed_result EQUAL 0)
     message(FATAL_ERROR "wine: could not make the windows of ${template} unmanaged")
   endif()
