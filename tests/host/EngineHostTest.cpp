@@ -27,6 +27,7 @@ using host_test::BusyWindowThread;
 using host_test::HostWindow;
 using host_test::LoadedTestEngine;
 using host_test::PumpMessages;
+using host_test::PumpMessagesUntil;
 using host_test::RecordingHost;
 using host_test::Releaser;
 using host_test::WaitForSentMessage;
@@ -834,7 +835,9 @@ TEST_F(EngineHostTest, GarbageFromTheEngineLeavesTheHostDefinedAndTheWindowRespo
   EXPECT_TRUE(Calls(kTestEngineStep).empty()) << "a refused window is not paced";
   Engine().SetTargetAnswer(0);
   EXPECT_EQ(mHost->AttachWindow(window.Get(), 0, 0), 0);
-  PumpMessages(300);
+  // Up to 3 s, not a fixed 300 ms: a loaded 32-bit run once made 8 steps in 300 ms. A period read
+  // as unsigned (days) still makes none.
+  PumpMessagesUntil([&] { return Calls(kTestEngineStep).size() >= 10; }, 3000);
 
   EXPECT_TRUE(mHost->IsEngineRunning());
   EXPECT_TRUE(mHost->IsEngineFullScreen());

@@ -276,6 +276,19 @@ inline void PumpMessages(DWORD ms) {
   WaitPumping(nullptr, ms);
 }
 
+// Dispatches the thread's messages until done() holds or about ms milliseconds have passed, and
+// answers done(): for a count that a loaded machine reaches later, not for a figure of speed.
+template <typename Done>
+bool PumpMessagesUntil(Done done, DWORD ms) {
+  const ULONGLONG end = GetTickCount64() + ms;
+  while (!done()) {
+    const ULONGLONG now = GetTickCount64();
+    if (now >= end) return false;
+    WaitPumping(nullptr, DWORD(end - now < 20 ? end - now : 20));
+  }
+  return true;
+}
+
 // A window whose thread stops answering until released.
 class BusyWindowThread {
  public:
