@@ -23,6 +23,7 @@ using host_test::HostWindow;
 using host_test::InstalledProduct;
 using host_test::LoadedTestEngine;
 using host_test::PumpMessages;
+using host_test::PumpMessagesUntil;
 using host_test::RecordingHost;
 using host_test::Releaser;
 using host_test::UniqueProductName;
@@ -258,7 +259,8 @@ TEST_F(PacingThreadTest, APacingMessageNeverStepsInsideAStopOrInsideAnotherEngin
                                  kTestEngineServeInDestroy);
     Engine().SetStepPeriod(0);
     PacedHost paced("BCPacingQueuedWindow", Table());
-    PumpMessages(50);
+    // Until the first step, for at most 3 s: a loaded 32-bit run once had none after 50 ms.
+    PumpMessagesUntil([&] { return !Engine().CallsOf(kTestEngineStep).empty(); }, 3000);
     ASSERT_FALSE(Engine().CallsOf(kTestEngineStep).empty());
     // Busy without pumping, as the player's thread is right before Destroy:
     // the next pacing message waits for this thread.
